@@ -1,0 +1,117 @@
+#include "qnlib_modules.h"
+
+#include <QTextStream>
+
+#include <array>
+#include <exception>
+
+namespace {
+
+constexpr std::size_t ModuleCount = static_cast<std::size_t>(ProgramModule::ValueCatalog) + 1;
+
+struct ModuleSlot {
+    ModuleRoutines routines;
+    bool started = false;
+};
+
+std::array<ModuleSlot, ModuleCount>& moduleTable() {
+    static std::array<ModuleSlot, ModuleCount> table;
+    return table;
+}
+
+ModuleSlot& slotOf(ProgramModule module) {
+    return moduleTable()[static_cast<std::size_t>(module)];
+}
+
+struct StartupHooks {
+    CreateLanguageFormHook createLanguageForm;
+    SetLanguageHook setLanguage;
+    DesktopWorkAreaHook workArea;
+};
+
+StartupHooks& hooks() {
+    static StartupHooks installed;
+    return installed;
+}
+
+void reportFailure(const char* what, std::size_t index, const char* detail) {
+    QTextStream(stderr) << what << " of module " << index << " failed: " << detail << Qt::endl;
+}
+
+} // namespace
+
+ModuleRoutines SetModuleRoutines(ProgramModule Module, ModuleRoutines Routines) {
+    ModuleRoutines previous = std::move(slotOf(Module).routines);
+    slotOf(Module).routines = std::move(Routines);
+    return previous;
+}
+
+bool StartModules() {
+    for (std::size_t index = 0; index < ModuleCount; ++index) {
+        ModuleSlot& slot = moduleTable()[index];
+        if (slot.started)
+            continue;
+        // Marked before it runs, so a module that ends the program still releases what it holds.
+        slot.started = true;
+        bool goOn = true;
+        try {
+            if (slot.routines.Startup)
+                goOn = slot.routines.Startup();
+        } catch (const std::exception& error) {
+            reportFailure("Start-up", index, error.what());
+            goOn = false;
+        } catch (...) {
+            reportFailure("Start-up", index, "unknown error");
+            goOn = false;
+        }
+        if (!goOn) {
+            StopModules();
+            return false;
+        }
+    }
+    return true;
+}
+
+void StopModules() {
+    for (std::size_t index = ModuleCount; index-- > 0;) {
+        ModuleSlot& slot = moduleTable()[index];
+        if (!slot.started)
+            continue;
+        slot.started = false;
+        try {
+            if (slot.routines.Shutdown)
+                slot.routines.Shutdown();
+        } catch (const std::exception& error) {
+            reportFailure("Shut-down", index, error.what());
+        } catch (...) {
+            reportFailure("Shut-down", index, "unknown error");
+        }
+    }
+}
+
+bool ModuleStarted(ProgramModule Module) {
+    return slotOf(Module).started;
+}
+
+void SetLanguageHooks(CreateLanguageFormHook CreateLanguageForm, SetLanguageHook SetLanguage) {
+    hooks().createLanguageForm = std::move(CreateLanguageForm);
+    hooks().setLanguage = std::move(SetLanguage);
+}
+
+void SetDesktopWorkAreaHook(DesktopWorkAreaHook WorkArea) {
+    hooks().workArea = std::move(WorkArea);
+}
+
+void RunCreateLanguageForm() {
+    if (hooks().createLanguageForm)
+        hooks().createLanguageForm();
+}
+
+void RunSetLanguage(qint32 Language) {
+    if (hooks().setLanguage)
+        hooks().setLanguage(Language);
+}
+
+QSize DesktopWorkArea() {
+    return hooks().workArea ? hooks().workArea() : QSize(0, 0);
+}
