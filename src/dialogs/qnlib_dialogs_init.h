@@ -1,0 +1,13 @@
+#pragma once
+
+// Wires the dialogs floor into the foundation: message boxes of the start-up and the settings
+// store become real boxes, the file routines' notices become ShowNotice dialogs, and the message
+// window's settings are read as a module start-up step. main() calls this once, before the
+// start-up.
+
+#include "qnlib_msgbox.h"
+
+void InstallDialogsModule();
+
+// The handler installed for the foundation's message boxes (a modal QMessageBox).
+MsgBoxResult ShowMessageBoxDialog(const MsgBoxRequest& Request);
