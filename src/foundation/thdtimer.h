@@ -1,0 +1,93 @@
+#pragma once
+
+// Timer whose interval is measured by a worker thread of its own; every tick is handed to the
+// main thread synchronously, so handlers run one at a time on the main thread and may touch
+// windows and measurement state freely. The next interval starts only after the handler has
+// returned (period = Interval + time until the tick is taken + handler time).
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class TThreadedTimer;
+
+// Priorities of the worker thread, from least to most urgent.
+enum class TThreadPriority {
+    tpIdle,
+    tpLowest,
+    tpLower,
+    tpNormal,
+    tpHigher,
+    tpHighest,
+    tpTimeCritical
+};
+
+// The worker: waits on its stop event for Interval milliseconds and hands each timed-out wait
+// to the main thread. Only TThreadedTimer drives it.
+class TTimerThread {
+public:
+    explicit TTimerThread(TThreadedTimer* Timer);
+    ~TTimerThread();
+    TTimerThread(const TTimerThread&) = delete;
+    TTimerThread& operator=(const TTimerThread&) = delete;
+
+    quint32 Interval() const;
+    // Only while paused; the timer disables itself around a change.
+    void setInterval(quint32 Value);
+
+    TThreadPriority Priority() const { return FPriority; }
+    // Best effort: the system may refuse a raise in priority, which is then ignored.
+    void setPriority(TThreadPriority Value);
+
+    // Ends the current wait (or the next one) at once and without a tick.
+    void SignalStop();
+    // Paused: no wait runs and no tick is handed over until Resume.
+    void Pause();
+    void Resume();
+    // Ends the worker; a hand-over that is still waiting for the main thread is abandoned.
+    void TerminateAndWait();
+
+private:
+    struct State;
+    void Execute();
+
+    TThreadedTimer* Timer;
+    TThreadPriority FPriority = TThreadPriority::tpNormal;
+    std::shared_ptr<State> FState;
+};
+
+class TThreadedTimer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint32 DefaultInterval = 1000;
+
+    explicit TThreadedTimer(QObject* Owner = nullptr);
+    ~TThreadedTimer() override;
+
+    bool Enabled() const { return FEnabled; }
+    // Enabling starts a full Interval; enabling an enabled timer changes nothing.
+    void setEnabled(bool Value);
+
+    quint32 Interval() const;
+    // A different value disables the timer, takes the value and restores Enabled (so a running
+    // timer restarts with the new interval); an equal value changes nothing.
+    void setInterval(quint32 Value);
+
+    TThreadPriority ThreadPriority() const;
+    void setThreadPriority(TThreadPriority Value);
+
+    // Whether Interval 0 runs the timer (ticks back to back); otherwise it waits for an interval.
+    bool AllowZero = false;
+    // Runs on the main thread at each tick; exceptions it lets out are discarded.
+    std::function<void()> OnTimer;
+
+private:
+    friend class TTimerThread;
+    // Takes a handed-over tick on the main thread.
+    void DoTimer();
+
+    bool FEnabled = false;
+    bool FDestroying = false;
+    std::unique_ptr<TTimerThread> FThread;
+};
