@@ -1,0 +1,77 @@
+#pragma once
+
+// An INI file held wholly in memory and written back whole. Section and key names are found
+// ignoring the case of ASCII letters; a section created by a write keeps the letters of that
+// write. Loading drops comments, empty lines and lines before the first section, so the first
+// save writes the file without them. Files are Windows-1252 text; saving writes CR LF lines
+// through a temporary file that replaces the old one only when complete.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class TMemIniFile {
+public:
+    // Loads FileName when it exists; a missing file gives an empty store. Whether a file that
+    // exists could be read tells ReadFailed().
+    explicit TMemIniFile(const QString& FileName);
+    virtual ~TMemIniFile();
+
+    TMemIniFile(const TMemIniFile&) = delete;
+    TMemIniFile& operator=(const TMemIniFile&) = delete;
+
+    const QString& FileName() const { return FFileName; }
+    // True when the file existed but could not be read; the store is then empty.
+    bool ReadFailed() const { return FReadFailed; }
+
+    // The value of Ident, or Default when the key is absent (a present empty value is "").
+    QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
+    // Default when absent or not an integer.
+    qint32 ReadInteger(const QString& Section, const QString& Ident, qint32 Default) const;
+    // Replaces the key's line (which then has Ident's letters) or appends it to its section,
+    // creating the section at the end when absent.
+    virtual void WriteString(const QString& Section, const QString& Ident, const QString& Value);
+    void WriteInteger(const QString& Section, const QString& Ident, qint32 Value);
+
+    bool SectionExists(const QString& Section) const;
+    bool ValueExists(const QString& Section, const QString& Ident) const;
+    // Section names in file order.
+    QStringList ReadSections() const;
+    // Key names of a section in order.
+    QStringList ReadSection(const QString& Section) const;
+    // The lines ("key=value") of a section in order.
+    QStringList ReadSectionValues(const QString& Section) const;
+
+    virtual void EraseSection(const QString& Section);
+    virtual void DeleteKey(const QString& Section, const QString& Ident);
+    virtual void Clear();
+
+    // The whole store as the lines the file would get; SetStrings parses lines as loading does.
+    QStringList GetStrings() const;
+    virtual void SetStrings(const QStringList& Lines);
+    // Takes a new file name; with Reload the store is loaded from it (empty when absent).
+    void Rename(const QString& FileName, bool Reload);
+
+    // Writes the whole store to the file; false when it could not be written (the old file then
+    // stays as it was).
+    virtual bool UpdateFile();
+
+    // Splits text at CR LF, LF or CR.
+    static QStringList splitLines(const QString& text);
+
+private:
+    struct Section {
+        QString name;
+        QStringList lines;
+    };
+
+    const Section* findSection(const QString& name) const;
+    Section* findSection(const QString& name);
+    static qsizetype indexOfName(const QStringList& lines, const QString& ident);
+    void load();
+
+    QString FFileName;
+    std::vector<Section> FSections;
+    bool FReadFailed = false;
+};
