@@ -1,0 +1,16 @@
+#pragma once
+
+// Waits that keep the windows alive: they process pending events (window input, timer ticks,
+// serial data) until the time has passed, so every caller must expect such events to run
+// inside the wait, including ones that change what the caller works on. Main thread only;
+// a handler running inside a wait may wait again, and the outer wait then lasts at least until
+// the inner one has ended.
+
+#include <QtGlobal>
+
+// Returns once strictly more than Microseconds have passed since the call, after processing
+// events at least once.
+void DelayMicroseconds(double Microseconds);
+
+// DelayMicroseconds(Milliseconds * 1000); 0 returns at once without processing events.
+void Delay(quint16 Milliseconds);

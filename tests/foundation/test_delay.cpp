@@ -1,0 +1,99 @@
+#include "qnlib_delay.h"
+#include "thdtimer.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double microsecondsSince(Clock::time_point Start) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - Start).count();
+}
+
+// Queues a call on the main thread; it runs only when someone processes events.
+void postFlag(bool& Flag) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&Flag] { Flag = true; }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+TEST(Delay, ZeroReturnsAtOnceWithoutProcessingEvents) {
+    bool ran = false;
+    postFlag(ran);
+    Delay(0);
+    EXPECT_FALSE(ran);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
+}
+
+TEST(Delay, OneMillisecondProcessesEventsAndLastsMoreThan1000Microseconds) {
+    bool ran = false;
+    postFlag(ran);
+    const auto start = Clock::now();
+    Delay(1);
+    EXPECT_GT(microsecondsSince(start), 1000.0);
+    EXPECT_TRUE(ran);
+}
+
+// Every wait lasts strictly longer than asked and processes events at least once, even when
+// no time at all is asked for.
+class DelayMicrosecondsDuration : public ::testing::TestWithParam<double> {};
+
+TEST_P(DelayMicrosecondsDuration, LastsLongerThanAskedAndProcessesEvents) {
+    bool ran = false;
+    postFlag(ran);
+    const auto start = Clock::now();
+    DelayMicroseconds(GetParam());
+    EXPECT_GT(microsecondsSince(start), GetParam());
+    EXPECT_TRUE(ran);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, DelayMicrosecondsDuration,
+                         ::testing::Values(-5.0, 0.0, 1.0, 250.0, 1500.0, 20000.0));
+
+TEST(Delay, TimerTicksRunInsideTheDelay) {
+    constexpr quint32 interval = 20;
+    constexpr quint16 wait = 400;
+    int count = 0;
+    TThreadedTimer timer;
+    timer.setInterval(interval);
+    timer.OnTimer = [&] { ++count; };
+    timer.setEnabled(true);
+    Delay(wait);
+    timer.setEnabled(false);
+    EXPECT_GE(count, 3);
+}
+
+TEST(Delay, NestedDelayInsideATickEndsBeforeTheOuterOne) {
+    constexpr quint32 tickAfter = 10;
+    constexpr quint16 inner = 100;
+    constexpr quint16 outer = 50;
+    const auto start = Clock::now();
+    double innerEnded = -1.0;
+    TThreadedTimer timer;
+    timer.setInterval(tickAfter);
+    timer.OnTimer = [&] {
+        timer.setEnabled(false);
+        Delay(inner);
+        innerEnded = microsecondsSince(start);
+    };
+    timer.setEnabled(true);
+    // The tick may come late on a busy machine: wait again until one outer wait has held it.
+    double callStart = 0.0;
+    double callEnd = 0.0;
+    do {
+        callStart = microsecondsSince(start);
+        Delay(outer);
+        callEnd = microsecondsSince(start);
+    } while (innerEnded < 0.0);
+    EXPECT_GT(innerEnded, (tickAfter + inner) * 1000.0);
+    EXPECT_GE(callEnd, innerEnded);
+    EXPECT_GT(callEnd - callStart, inner * 1000.0);
+}
