@@ -34,3 +34,12 @@ QString FileVersion;
 QString ProductName;
 QString ProductInfo;
 QString BuildInfo;
+
+std::unique_ptr<QLockFile> InstanceMutex;
+
+QChar ThousandSeparator;
+QChar DateSeparator = QLatin1Char('.');
+QString ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+QString ShortTimeFormat = QStringLiteral("HH:mm:ss");
+
+qint32 HintHidePause = PlatformHintHidePause;
