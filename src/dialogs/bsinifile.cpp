@@ -7,9 +7,9 @@
 
 namespace {
 
+// The attribute lives in the mode bits; WriteUser would ask whether we (root, say) may write.
 constexpr QFileDevice::Permissions AnyWritePermission =
-    QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup |
-    QFileDevice::WriteOther;
+    QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
 
 void tellOperator(const char* text, const QString& fileName) {
     MsgBoxRequest request;

@@ -1,0 +1,354 @@
+#include "bspolyglotun.h"
+#include "klocales.h"
+#include "qninit.h"
+#include "qnlib_codec.h"
+#include "qnlib_ini.h"
+#include "qnlib_msgbox.h"
+#include "qnlib_str.h"
+#include "qnlib_translator.h"
+#include "testutil.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr int PollMs = 10;
+constexpr int GiveUpMs = 10000;
+
+// Runs Action inside the language dialog's modal loop once it is showing; closes the dialog
+// after a long wait so a broken test cannot hang.
+void whenDialogShows(const std::function<void(TQnTranslator*)>& action) {
+    auto* timer = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, action] {
+        auto* form = qobject_cast<TQnTranslator*>(QApplication::activeModalWidget());
+        if (form) {
+            action(form);
+        } else if (clock->elapsed() < GiveUpMs) {
+            return;
+        } else {
+            ADD_FAILURE() << "the language dialog did not show";
+            if (QnTranslator)
+                QnTranslator->reject();
+        }
+        timer->stop();
+        timer->deleteLater();
+        delete clock;
+    });
+    timer->start(PollMs);
+}
+
+int rowOfLcid(const TQnTranslator* form, const QString& lcid) {
+    for (int row = 0; row < form->Localesview->rowCount(); ++row)
+        if (auto* cell = form->Localesview->item(row, ColLCID); cell && cell->text() == lcid)
+            return row;
+    return -1;
+}
+
+// The program as the start-up leaves it: core, language form and settings in a folder of the
+// test's own.
+class Localisation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        previousBox = SetMsgBoxHandler([this](const MsgBoxRequest& r) {
+            boxes << r.text;
+            return MsgBoxResult::Ok;
+        });
+        savedResourcePath = ResourcePath;
+        savedConfigPath = ConfigPath;
+        savedIniFileName = IniFileName;
+        ResourcePath = dir.path() + "/Resource";
+        ConfigPath = dir.path() + "/Config";
+        IniFileName = ConfigPath + "/VELMARCK.INI";
+        ASSERT_TRUE(QDir().mkpath(ResourcePath));
+        ASSERT_TRUE(QDir().mkpath(ConfigPath));
+        ReleaseSettings();
+    }
+    void TearDown() override {
+        StopLocalisationModule();
+        ReleaseSettings();
+        ResourcePath = savedResourcePath;
+        ConfigPath = savedConfigPath;
+        IniFileName = savedIniFileName;
+        SetMsgBoxHandler(previousBox);
+    }
+
+    void writeLanguage(const QString& language, const QString& text) {
+        ASSERT_TRUE(testutil::writeBytes(languageFile(language), toCp1252(text)));
+    }
+    QString languageFile(const QString& language) const {
+        return ResourcePath + "/" + language + ".lng";
+    }
+    QString languageText(const QString& language) const {
+        return fromCp1252(testutil::readBytes(languageFile(language)));
+    }
+    void startProgram(qint32 lcid = 1031) {
+        StartLocalisationModule();
+        CreateLanguageForm();
+        ASSERT_NE(QnTranslator, nullptr);
+        ApplyStartLanguage(lcid);
+    }
+    // Ends the process's localisation, which writes the added texts back.
+    void endProgram() { StopLocalisationModule(); }
+
+    QTemporaryDir dir;
+    QStringList boxes;
+    MsgBoxHandler previousBox;
+    QString savedResourcePath, savedConfigPath, savedIniFileName;
+};
+
+TEST_F(Localisation, BeforeTheLanguageFormExistsTextsComeBackUnchanged) {
+    writeLanguage("1031", "[Global]\nHALLO=Servus\n");
+    StartLocalisationModule();
+    ASSERT_EQ(QnTranslator, nullptr);
+    EXPECT_EQ(TranslateText("Hallo"), "Hallo");
+}
+
+TEST_F(Localisation, EmptyTextIsReturnedAndNothingWritten) {
+    writeLanguage("1031", "[Global]\n");
+    startProgram();
+    EXPECT_EQ(TranslateText(""), "");
+    endProgram();
+    EXPECT_EQ(languageText("1031").trimmed(), "[Global]");
+}
+
+TEST_F(Localisation, TranslationFoundMissingAddedEmptyCountsAsMissing) {
+    const QString known = "Messung läuft (50%)?";
+    const QString missing = "Spannung zu hoch";
+    const QString broken = "Kurve speichern";
+    ASSERT_EQ(MakeTextKey(known), "MESSUNGLAEUFT_KA_50_PR__KZ__FZ_");
+    writeLanguage("1031", "[Global]\n" + MakeTextKey(known) + "='Measuring (50%)?'\n" +
+                              MakeTextKey(broken) + "=unbalanced'\n");
+    startProgram();
+    EXPECT_EQ(TranslateText(known), "Measuring (50%)?");
+    EXPECT_EQ(TranslateText(missing), missing);
+    EXPECT_EQ(TranslateText(broken), broken);
+    endProgram();
+    const QString text = languageText("1031");
+    EXPECT_TRUE(text.contains(MakeTextKey(missing) + "=" + missing)) << text.toStdString();
+    EXPECT_TRUE(text.contains(MakeTextKey(broken) + "=" + broken)) << text.toStdString();
+    EXPECT_FALSE(text.contains("unbalanced"));
+}
+
+TEST_F(Localisation, AddedTextsReadBackAsThemselves) {
+    writeLanguage("1031", "[Global]\n");
+    startProgram();
+    const QString texts[] = {"Zeile 1\nZeile 2", "Fehler #3", "Gerät nicht bereit: don't",
+                             " Rand "};
+    for (const QString& text : texts)
+        EXPECT_EQ(TranslateText(text), text);
+    endProgram();
+    startProgram();
+    for (const QString& text : texts)
+        EXPECT_EQ(TranslateText(text), text) << text.toStdString();
+}
+
+TEST_F(Localisation, TextWithoutKeyIsNotWritten) {
+    writeLanguage("1031", "[Global]\n");
+    startProgram();
+    EXPECT_EQ(TranslateText("..."), "...");
+    endProgram();
+    EXPECT_EQ(languageText("1031").trimmed(), "[Global]");
+}
+
+TEST_F(Localisation, AddIfMissingOffWritesNothing) {
+    writeLanguage("1031", "[Global]\n");
+    startProgram();
+    EXPECT_EQ(TranslateText("Neu", false), "Neu");
+    endProgram();
+    EXPECT_FALSE(languageText("1031").contains("NEU"));
+}
+
+TEST_F(Localisation, TheLanguageFormTranslatesItselfFromItsSection) {
+    writeLanguage("1033", "[TQnTranslator]\nCaption=Language\nESCBtn.Caption=Cancel\n"
+                          "Localesview.Hint=Double click chooses\n");
+    startProgram(1033);
+    EXPECT_EQ(QnTranslator->windowTitle(), "Language");
+    EXPECT_EQ(QnTranslator->ESCBtn->text(), "Cancel");
+    EXPECT_EQ(QnTranslator->Localesview->toolTip(), "Double click chooses");
+}
+
+TEST_F(Localisation, GridListsTheLanguageFiles) {
+    writeLanguage("1031", "[Global]\n");
+    writeLanguage("1049", "[Global]\n");
+    writeLanguage("native", "[Global]\n");
+    writeLanguage("9999", "[Global]\n");
+    startProgram();
+    QTableWidget* grid = QnTranslator->Localesview;
+    ASSERT_EQ(grid->rowCount(), 4);
+    const int german = rowOfLcid(QnTranslator, "1031");
+    ASSERT_GE(german, 0);
+    EXPECT_EQ(grid->item(german, ColLng)->text(), "DEU");
+    EXPECT_EQ(grid->item(german, ColCharset)->text(), "0");
+    EXPECT_EQ(grid->item(german, ColWaehrung)->text(), "€");
+    EXPECT_EQ(grid->item(german, ColCodepage)->text(), "1252");
+    EXPECT_FALSE(grid->item(german, ColSprache)->text().isEmpty());
+    const int russian = rowOfLcid(QnTranslator, "1049");
+    ASSERT_GE(russian, 0);
+    EXPECT_EQ(grid->item(russian, ColCharset)->text(), "204");
+    EXPECT_EQ(grid->item(russian, ColCodepage)->text(), "1251");
+    const int native = rowOfLcid(QnTranslator, "0");
+    ASSERT_GE(native, 0);
+    EXPECT_EQ(grid->item(native, ColSprache)->text(), "Native");
+    // The unknown language keeps an empty row.
+    int emptyRows = 0;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        emptyRows += grid->item(row, ColLCID) == nullptr;
+    EXPECT_EQ(emptyRows, 1);
+}
+
+struct ChartCase {
+    qint32 lcid;
+    qint32 p;
+    const char* language;
+    bool treeEditor;
+    qint32 charset;
+};
+
+class SetLanguageChart : public Localisation, public ::testing::WithParamInterface<ChartCase> {};
+
+TEST_P(SetLanguageChart, ChartTextsAndCharsetFollowTheLcid) {
+    writeLanguage("1031", "[Global]\n");
+    startProgram();
+    SetLanguage(QnTranslator, GetParam().lcid);
+    EXPECT_EQ(CurrentLCID, GetParam().lcid);
+    EXPECT_EQ(CurrentCharset, GetParam().charset);
+    const TChartTextLanguage chart = CurrentChartTextLanguage();
+    EXPECT_EQ(chart.PrimaryLanguage, GetParam().p);
+    EXPECT_EQ(chart.Language, GetParam().language);
+    EXPECT_EQ(chart.TreeEditorTexts, GetParam().treeEditor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SetLanguageChart,
+                         ::testing::Values(ChartCase{1036, 12, "French", true, 0},
+                                           ChartCase{1035, 11, "Finnish", false, 0},
+                                           ChartCase{1031, 7, "German", false, 0},
+                                           ChartCase{0, 0, "German", false, 0},
+                                           ChartCase{1049, 25, "Russian", true, 204},
+                                           ChartCase{2052, 4, "Chinese (simplified)", true, 134}),
+                         [](const auto& info) { return std::to_string(info.param.lcid); });
+
+TEST_F(Localisation, SetLanguageWithoutItsFileKeepsTheFileInForce) {
+    writeLanguage("1031", "[Global]\nHALLO=Servus\n");
+    startProgram();
+    SetLanguage(QnTranslator, 1036);
+    EXPECT_EQ(CurrentLCID, 1036);
+    EXPECT_EQ(TranslateText("Hallo"), "Servus");
+}
+
+TEST_F(Localisation, SetLanguageSwitchesWindowsAndWritesAddedTextsBack) {
+    writeLanguage("1031", "[TQnTranslator]\nCaption=Sprache\n");
+    writeLanguage("1033", "[TQnTranslator]\nCaption=Language\n");
+    startProgram();
+    EXPECT_EQ(QnTranslator->windowTitle(), "Sprache");
+    EXPECT_EQ(TranslateText("Neu"), "Neu");
+    SetLanguage(QnTranslator, 1033);
+    EXPECT_EQ(QnTranslator->windowTitle(), "Language");
+    EXPECT_TRUE(languageText("1031").contains("NEU=Neu"));
+}
+
+TEST_F(Localisation, DialogOkTakesTheSelectedRowAndStoresIt) {
+    writeLanguage("1031", "[Global]\n");
+    writeLanguage("1033", "[Global]\n");
+    startProgram();
+    whenDialogShows([](TQnTranslator* form) {
+        EXPECT_EQ(form->Localesview->currentRow(), rowOfLcid(form, "1031"));
+        form->Localesview->selectRow(rowOfLcid(form, "1033"));
+        form->OKBtn->click();
+    });
+    ChooseLanguage();
+    EXPECT_EQ(CurrentLCID, 1033);
+    EXPECT_EQ(QnTranslator->LangManager->CurrentLang(), "1033");
+    EXPECT_TRUE(QnTranslator->isHidden());
+    ReleaseSettings();
+    const QString settings = fromCp1252(testutil::readBytes(IniFileName));
+    EXPECT_TRUE(settings.contains("Language=1033")) << settings.toStdString();
+}
+
+TEST_F(Localisation, DoubleClickChoosesTheRow) {
+    writeLanguage("1031", "[Global]\n");
+    writeLanguage("1033", "[Global]\n");
+    startProgram();
+    whenDialogShows([](TQnTranslator* form) {
+        form->Localesview->selectRow(rowOfLcid(form, "1033"));
+        emit form->Localesview->cellDoubleClicked(rowOfLcid(form, "1033"), ColSprache);
+    });
+    EXPECT_EQ(ShowLanguageDialog(QnTranslator), 1033);
+}
+
+TEST_F(Localisation, ChoosingTheCurrentRowOrCancellingChangesAndStoresNothing) {
+    writeLanguage("1031", "[Global]\n");
+    writeLanguage("1033", "[Global]\n");
+    startProgram();
+    whenDialogShows([](TQnTranslator* form) { form->OKBtn->click(); });
+    ChooseLanguage();
+    whenDialogShows([](TQnTranslator* form) {
+        form->Localesview->selectRow(rowOfLcid(form, "1033"));
+        form->ESCBtn->click();
+    });
+    ChooseLanguage();
+    EXPECT_EQ(CurrentLCID, 1031);
+    EXPECT_FALSE(QFile::exists(IniFileName));
+}
+
+struct EditedCellCase {
+    const char* name;
+    QString cell;
+    qint32 expected;
+};
+
+class EditedLcidCell : public Localisation, public ::testing::WithParamInterface<EditedCellCase> {};
+
+TEST_P(EditedLcidCell, TheCellsCurrentTextCounts) {
+    writeLanguage("1031", "[Global]\n");
+    startProgram();
+    const QString cell = GetParam().cell;
+    whenDialogShows([cell](TQnTranslator* form) {
+        form->Localesview->item(0, ColLCID)->setText(cell);
+        form->Localesview->selectRow(0);
+        form->OKBtn->click();
+    });
+    EXPECT_EQ(ShowLanguageDialog(QnTranslator), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditedLcidCell,
+                         ::testing::Values(EditedCellCase{"Number", "1036", 1036},
+                                           EditedCellCase{"NoNumber", "abc", 1031},
+                                           EditedCellCase{"Empty", "", 1031}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Localisation, ChosenLcidWithoutFileIsStoredAllTheSame) {
+    writeLanguage("native", "[Global]\nHALLO=Hi\n");
+    writeLanguage("1031", "[Global]\nHALLO=Servus\n");
+    startProgram();
+    whenDialogShows([](TQnTranslator* form) {
+        form->Localesview->selectRow(rowOfLcid(form, "0"));
+        form->OKBtn->click();
+    });
+    ChooseLanguage();
+    EXPECT_EQ(CurrentLCID, 0);
+    EXPECT_EQ(CurrentCharset, 0);
+    EXPECT_EQ(TranslateText("Hallo"), "Servus");
+    ReleaseSettings();
+    EXPECT_TRUE(fromCp1252(testutil::readBytes(IniFileName)).contains("Language=0"));
+}
+
+TEST_F(Localisation, ChooseLanguageWithoutFormDoesNothing) {
+    ASSERT_EQ(QnTranslator, nullptr);
+    const qint32 before = CurrentLCID;
+    ChooseLanguage();
+    EXPECT_EQ(CurrentLCID, before);
+    EXPECT_FALSE(QFile::exists(IniFileName));
+}
+
+} // namespace
