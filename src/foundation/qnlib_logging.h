@@ -6,6 +6,8 @@
 // when that day's log was first opened ("<BaseName>_Velmarck_yymmdd.ini"). Nothing happens
 // while COM_Logging is off. Main thread only.
 
+#include "thdtimer.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QPointer>
@@ -14,8 +16,6 @@
 
 #include <deque>
 #include <mutex>
-
-class TThreadedTimer;
 
 // One queued entry.
 struct TLogItem {
@@ -58,17 +58,22 @@ public:
 
 private:
     void FlushTick();
-    bool CheckDate(const QDateTime& Time);
-    bool openDayFile(bool WhileClosing);
-    bool writeServiceLine(QFile& File, const QString& Label);
-    void closeDayFile();
+    void CheckDate(const QDateTime& Time);
+    bool openDayFile();
+    bool writeSnapshot(const QString& SnapshotName);
+    bool writeLine(QFile& File, const QString& Line);
+    QString serviceLine(const char* Label) const;
 
     std::recursive_mutex QueueLock;
     std::deque<TLogItem> Queue;
     QFile Stream;
     QPointer<TThreadedTimer> FFlushTimer;
-    bool FOwnsFlushTimer = false;
+    // Set once a day file has been opened: only then is there anything to flush.
     bool FDayFileSeen = false;
+    // Set by the destructor: a roll-over then opens the new day's file without accepting entries.
+    bool FClosing = false;
+    // A day file lost by a failed roll-over is tried again once per flush.
+    bool FReopenTried = false;
 };
 
 // The one log of the program; empty until the first WriteLog with COM_Logging on.
