@@ -1,0 +1,9 @@
+#include "seriescontroller.h"
+
+#include "uhs4dll.h"
+
+qint32 TSeriesController::GetScaleAIndex(qint32 RangeAIndex) const {
+    if (AxesDirty && RangeAIndex >= 0 && RangeAIndex < RangeCount)
+        return RangeA[RangeAIndex].ScaleIndex;
+    return ShownScaleA;
+}

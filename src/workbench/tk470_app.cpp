@@ -1,0 +1,40 @@
+#include "tk470_app.h"
+
+#include <QApplication>
+
+#include <memory>
+
+#include "qnlib_msg.h"
+#include "ufoaxis.h"
+#include "ufooriginal.h"
+#include "ufoscopesetup.h"
+#include "ufotk470.h"
+#include "ufotrace.h"
+
+int RunMainRoutine(QApplication& App) {
+    QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
+
+    // The first window is the main window; its creation reads the settings before the others
+    // exist.
+    auto MainWindow = std::make_unique<TFoTK470>();
+    auto Original = std::make_unique<TFoOriginal>();
+    auto Trace = std::make_unique<TFoTrace>();
+    auto AxisSetup = std::make_unique<TFoAxisSetup>();
+    auto ScopeSetup = std::make_unique<TFoScopeSetup>();
+    CreateMessageForm();
+
+    // The loop ends with the main window, even while the message window is still shown.
+    QObject::connect(MainWindow.get(), &TFoTK470::Closed, &App, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    MainWindow->show();
+    const int Result = QApplication::exec();
+
+    // Last created, first destroyed.
+    FreeMessageForm();
+    ScopeSetup.reset();
+    AxisSetup.reset();
+    Trace.reset();
+    Original.reset();
+    MainWindow.reset();
+    return Result;
+}

@@ -1,0 +1,196 @@
+#include "tk470_widgets.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+#include <qcustomplot.h>
+
+#include "qnlib_str.h"
+
+namespace {
+
+constexpr int LedDiameter = 14;
+constexpr int LedGap = 6;
+constexpr int ArrowLength = 28;
+constexpr int ArrowWidth = 20;
+const QString NumberPatternChars = QStringLiteral("#0,.");
+
+} // namespace
+
+TCheckLed::TCheckLed(QWidget* Parent) : QWidget(Parent) {
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TCheckLed::setChecked(bool Value) {
+    On = Value;
+    update();
+}
+
+void TCheckLed::setHighColor(const QColor& Value) {
+    High = Value;
+    update();
+}
+
+void TCheckLed::setLowColor(const QColor& Value) {
+    Low = Value;
+    update();
+}
+
+void TCheckLed::setCaption(const QString& Value) {
+    Text = Value;
+    updateGeometry();
+    update();
+}
+
+QSize TCheckLed::sizeHint() const {
+    const QFontMetrics Metrics(font());
+    return {LedDiameter + LedGap + Metrics.horizontalAdvance(Text) + LedGap,
+            qMax(LedDiameter, Metrics.height()) + 2 * LedGap / 2};
+}
+
+void TCheckLed::paintEvent(QPaintEvent*) {
+    QPainter Painter(this);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    const int Top = (height() - LedDiameter) / 2;
+    Painter.setPen(QPen(Qt::black, 1));
+    Painter.setBrush(LampColor());
+    Painter.drawEllipse(QRect(1, Top, LedDiameter, LedDiameter));
+    Painter.setPen(palette().color(QPalette::WindowText));
+    Painter.drawText(QRect(LedDiameter + LedGap, 0, width() - LedDiameter - LedGap, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, Text);
+}
+
+void TCheckLed::mouseReleaseEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()))
+        emit clicked();
+}
+
+TArrow::TArrow(Direction Towards, QWidget* Parent) : QWidget(Parent), Towards(Towards) {
+    resize(sizeHint());
+}
+
+QSize TArrow::sizeHint() const {
+    return Towards == Direction::Up ? QSize(ArrowWidth, ArrowLength)
+                                    : QSize(ArrowLength, ArrowWidth);
+}
+
+void TArrow::paintEvent(QPaintEvent*) {
+    QPainter Painter(this);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath Path;
+    const QRectF Box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (Towards == Direction::Up) {
+        Path.moveTo(Box.center().x(), Box.top());
+        Path.lineTo(Box.right(), Box.center().y());
+        Path.lineTo(Box.left(), Box.center().y());
+        Path.closeSubpath();
+        Path.addRect(Box.center().x() - Box.width() / 6, Box.center().y(), Box.width() / 3,
+                     Box.height() / 2);
+    } else {
+        Path.moveTo(Box.right(), Box.center().y());
+        Path.lineTo(Box.center().x(), Box.top());
+        Path.lineTo(Box.center().x(), Box.bottom());
+        Path.closeSubpath();
+        Path.addRect(Box.left(), Box.center().y() - Box.height() / 6, Box.width() / 2,
+                     Box.height() / 3);
+    }
+    Painter.setPen(Qt::NoPen);
+    Painter.setBrush(Qt::red);
+    Painter.drawPath(Path.simplified());
+}
+
+TButtonEdit::TButtonEdit(QWidget* Parent)
+    : QWidget(Parent), Edit(new QLineEdit(this)), Button(new QToolButton(this)) {
+    auto* Layout = new QHBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+    Layout->addWidget(Edit);
+    Layout->addWidget(Button);
+    Button->setText(QStringLiteral("..."));
+    setFocusProxy(Edit);
+    connect(Edit, &QLineEdit::textChanged, this, &TButtonEdit::textChanged);
+    connect(Button, &QToolButton::clicked, this, &TButtonEdit::buttonClicked);
+}
+
+QString TButtonEdit::text() const {
+    return Edit->text();
+}
+
+void TButtonEdit::setText(const QString& Value) {
+    Edit->setText(Value);
+}
+
+TChartListBox::TChartListBox(QWidget* Parent) : QListWidget(Parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+}
+
+void TChartListBox::addSeries(const QString& Title, QCPAbstractPlottable* Series) {
+    auto* Item = new QListWidgetItem(Title, this);
+    Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
+    Item->setCheckState(Series != nullptr && Series->visible() ? Qt::Checked : Qt::Unchecked);
+    Item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(Series)));
+}
+
+QCPAbstractPlottable* TChartListBox::seriesAt(int Row) const {
+    const QListWidgetItem* Entry = item(Row);
+    if (Entry == nullptr)
+        return nullptr;
+    return static_cast<QCPAbstractPlottable*>(Entry->data(Qt::UserRole).value<void*>());
+}
+
+TValueDisplay::TValueDisplay(QWidget* Parent) : QLineEdit(Parent) {
+    setReadOnly(true);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    refresh();
+}
+
+void TValueDisplay::setValue(double Value) {
+    Number = Value;
+    refresh();
+}
+
+void TValueDisplay::setDecimals(qint32 Value) {
+    DecimalCount = Value;
+    refresh();
+}
+
+void TValueDisplay::setDisplayFormat(const QString& Value) {
+    Format = Value;
+    refresh();
+}
+
+void TValueDisplay::refresh() {
+    setText(Format.isEmpty()
+                ? FormatDisplayValue(Number, QStringLiteral("0.") + QString(DecimalCount, u'0'),
+                                     DecimalSeparator)
+                : FormatDisplayValue(Number, Format, DecimalSeparator));
+}
+
+QString FormatDisplayValue(double Value, const QString& Format, QChar DecimalSeparator) {
+    int PatternEnd = 0;
+    while (PatternEnd < Format.size() && NumberPatternChars.contains(Format.at(PatternEnd)))
+        ++PatternEnd;
+    const QString Pattern = Format.left(PatternEnd);
+    const QString Suffix = Format.mid(PatternEnd);
+    const qsizetype Point = Pattern.indexOf(u'.');
+    int Required = 0;
+    int Optional = 0;
+    if (Point >= 0)
+        for (QChar Digit : Pattern.mid(Point + 1))
+            (Digit == u'0' ? Required : Optional) += 1;
+    QString Number = QString::number(Value, 'f', Required + Optional);
+    // Optional decimals ("#") drop their trailing zeros.
+    for (int Dropped = 0; Dropped < Optional && Number.endsWith(u'0'); ++Dropped)
+        Number.chop(1);
+    if (Number.endsWith(u'.'))
+        Number.chop(1);
+    if (Number == QStringLiteral("-0") ||
+        Number.startsWith(QStringLiteral("-0.")) && Number.mid(3).count(u'0') == Number.size() - 3)
+        Number.remove(0, 1);
+    Number.replace(u'.', DecimalSeparator);
+    return Number + Suffix;
+}

@@ -1,0 +1,284 @@
+#pragma once
+
+// The main window: operating parameters, the X-Y chart with the shot trajectory, the
+// characteristic points and the curve family, and the life of the program from its creation to
+// the exit that stores the settings.
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+#include <array>
+#include <bitset>
+#include <functional>
+#include <memory>
+
+#include "devicelink.h"
+#include "seriescontroller.h"
+#include "seriesview.h"
+#include "tschuss.h"
+#include "uhs4dll.h"
+
+class QCheckBox;
+class QComboBox;
+class QCPCurve;
+class QCustomPlot;
+class QDoubleSpinBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QSlider;
+class QSpinBox;
+class QToolButton;
+class TArrow;
+class TButtonEdit;
+class TChartListBox;
+class TCheckLed;
+class TThreadedTimer;
+class TValueDisplay;
+class TbsPolyglotTranslator;
+
+// Tools of the chart that follow the mouse (cross-hair cursor, nearest-point mark); the mouse
+// handling that moves them comes with the cursor read-out.
+class TChartTool : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool Active = false;
+    QColor PenColor;
+    bool DrawLine = false;
+};
+
+// Chart dialogs held by the window: the chart editor and the print preview.
+class TChartDialogComponent : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    QCustomPlot* Chart = nullptr;
+    QString Title;
+};
+
+inline constexpr int ChartSeriesCount = 18;
+inline constexpr int FirstCurveSeries = 2;
+inline constexpr int CurveSlotCount = 16;
+inline constexpr qint32 ModeManual = 0;
+inline constexpr qint32 ModeOutput = 1;
+inline constexpr qint32 ModeTransfer = 2;
+
+// Colours as the settings file stores them: red in bits 0..7, green 8..15, blue 16..23.
+qint32 ColorToSetting(const QColor& Color);
+QColor ColorFromSetting(qint32 Value);
+
+struct TRect;
+// Window bounds as the settings store keeps them: right and bottom lie just outside the window.
+TRect BoundsRect(const QRect& Geometry);
+QRect RectFromBounds(const TRect& Bounds);
+
+class TFoTK470 : public QWidget, public TSeriesView {
+    Q_OBJECT
+public:
+    explicit TFoTK470(QWidget* Parent = nullptr);
+    ~TFoTK470() override;
+
+    // The question of the exit path; AskYesNo unless a test answers it.
+    using ExitQuestion = std::function<bool(const QString& Text)>;
+    static void SetExitQuestionHandler(ExitQuestion Handler);
+
+    // TSeriesView
+    qint32 GetBetriebsart() const override;
+    void AddDebugLine(const QString& Text) override;
+    void ClearShotAndKennwerte() override;
+
+    // The one way to end the program: asks when a drawn shot is unsaved, stops the instrument,
+    // stores the settings and closes the window.
+    void StoreSettingsAndClose();
+
+    // Handlers bound in the window definition.
+    void FormCreate();
+    void ExitBtnClick();
+    bool FormCloseQuery();
+    void FormClose();
+    // Returns true when the key is handled and must not reach the focused control.
+    bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void Editchange();
+    void ParamTimerTimer();
+    void MessbereichVChange();
+    void EditBetriebsartChange();
+    void testpfadChange();
+    void StartuptimerTimer();
+    void InputTimerTimer();
+    void ADCTimerTimer();
+    void ProgtimerTimer();
+    void usecursorChange();
+
+    // Operations of the series, the chart and the start sequence whose contents come with their
+    // own parts of the window; until then they change nothing.
+    void ApplyBetriebsart();
+    void UpdateAxes();
+    void ArmScope();
+    void SendParameters();
+    qint32 GetScaleAIndex() const;
+
+    // Components, by their names in the window definition.
+    QWidget* RightPanel = nullptr;
+    QWidget* Panel2 = nullptr;
+    QToolButton* OriginalBtn = nullptr;
+    QToolButton* SaveallBtn = nullptr;
+    QToolButton* printallBtn = nullptr;
+    QToolButton* SetupBtn = nullptr;
+    QToolButton* ExitBtn = nullptr;
+    QWidget* Panel1 = nullptr;
+    QComboBox* EditBetriebsart = nullptr;
+    QGroupBox* Einstellungen = nullptr;
+    QSpinBox* EditGateStrom = nullptr;
+    QDoubleSpinBox* EditGateSpannung = nullptr;
+    QDoubleSpinBox* editlaststrom = nullptr;
+    QSpinBox* editLastdauer = nullptr;
+    QSpinBox* EditAnstieg = nullptr;
+    QLabel* LabelAnstieg = nullptr;
+    QLabel* LabelAnstiegEinheit = nullptr;
+    QComboBox* MessbereichV = nullptr;
+    QCheckBox* loeschenbeimstart = nullptr;
+    QGroupBox* outputbox = nullptr;
+    QCheckBox* Autoinc_A = nullptr;
+    QDoubleSpinBox* EditIncwert_A = nullptr;
+    QDoubleSpinBox* EditStartwert_A = nullptr;
+    QDoubleSpinBox* EditMaxStrom_A = nullptr;
+    QGroupBox* transferbox = nullptr;
+    QDoubleSpinBox* EditIncwert_T = nullptr;
+    QDoubleSpinBox* EditStartwert_T = nullptr;
+    QDoubleSpinBox* EditMaxStrom_T = nullptr;
+    QDoubleSpinBox* EditSpannung_T = nullptr;
+    QGroupBox* Tracebox = nullptr;
+    TButtonEdit* testpfad = nullptr;
+    QLineEdit* editTestname = nullptr;
+    QSpinBox* EditKennlinienNr = nullptr;
+    QLineEdit* EditKennlinientitle = nullptr;
+    QCheckBox* KLSchar = nullptr;
+    TChartListBox* ChartListBox1 = nullptr;
+    QCheckBox* Schussbild = nullptr;
+    QToolButton* Datenloeschen = nullptr;
+    QToolButton* NeueMessreihe = nullptr;
+    QWidget* LeftPanel = nullptr;
+    QWidget* Panel5 = nullptr;
+    TValueDisplay* Stromcursor = nullptr;
+    TValueDisplay* Spannungcursor = nullptr;
+    TValueDisplay* StromKPunkt = nullptr;
+    TValueDisplay* SpannungKPunkt = nullptr;
+    TValueDisplay* GatespannungKpunkt = nullptr;
+    TCheckLed* StatusLed = nullptr;
+    QCheckBox* usecursor = nullptr;
+    QLabel* Pfadanzeige = nullptr;
+    std::array<QLabel*, 3> HTMLabels{};
+    QCustomPlot* XYChart = nullptr;
+    QCPCurve* SerieSchuss = nullptr;
+    QCPCurve* SerieKennwerte = nullptr;
+    std::array<QCPCurve*, CurveSlotCount> CurveSeries{}; // Series1 .. Series16
+    TChartTool* xyCursor = nullptr;
+    TChartTool* Nearestpoint = nullptr;
+    QSlider* UTracker = nullptr;
+    QSlider* ITracker = nullptr;
+    TArrow* OverV = nullptr;
+    TArrow* OverA = nullptr;
+    QPlainTextEdit* Debugmemo = nullptr;
+    QFrame* Pausenpanel = nullptr;
+    TThreadedTimer* ADCTimer = nullptr;
+    TThreadedTimer* Progtimer = nullptr;
+    TThreadedTimer* ParamTimer = nullptr;
+    TThreadedTimer* Startuptimer = nullptr;
+    TThreadedTimer* InputTimer = nullptr;
+    QMenu* Chartpopup = nullptr;
+    QAction* Speichern1 = nullptr;
+    QAction* Kennlinie1 = nullptr;
+    QAction* Grafiksetup1 = nullptr;
+    QAction* Legende1 = nullptr;
+    QAction* IniDatei1 = nullptr;
+    TChartDialogComponent* ChartEditor = nullptr;
+    TChartDialogComponent* ChartPreviewer1 = nullptr;
+    TbsPolyglotTranslator* bsPolyglotTranslator = nullptr;
+
+    // The chart series by index: 0 trajectory, 1 characteristic points, 2..17 curve slots.
+    QCPCurve* ChartSeries(int Index) const;
+    // A series' colour as the settings store it.
+    qint32 SeriesColor(int Index) const;
+    void SetSeriesColor(int Index, qint32 Color);
+
+    // State of the window.
+    TDeviceLink Link;         // the device port and its link state
+    TSeriesController Series; // the measurement series
+    std::unique_ptr<TSchuss> Schuss;
+    std::unique_ptr<QImage> JpegImage;
+    double CursorV = 0.0;
+    double CursorI = 0.0;
+    qint32 FarbeCursor = 0;
+    bool IniWertebeiStart = false;
+    bool Fullscreen = false;
+    bool Kennliniennamenspeichern = false;
+    qint32 Farbeansteigend = 0;
+    qint32 Farbeabfallend = 0;
+    qint32 FarbeVSkala = 0;
+    qint32 FarbeVgSkala = 0;
+    qint32 FarbeASkala = 0;
+    qint32 FarbeTSkala = 0;
+    qint32 Farbescope = 0;
+    qint32 FarbeWall = 0;
+    bool UserScaling = false;
+    std::array<double, 6> UserScale{}; // Imax, Imin, ITicks, Umax, Umin, UTicks
+    qint32 CurveNr = 0;
+    bool Transfer_abbrechen_STrom = false;
+    bool Schussanzeige_manuell = false;
+    bool Schussanzeige_oc = false;
+    bool Schussanzeige_tc = false;
+    bool Updating = false;
+    bool ShotShown = false;
+    bool EndeOhneSpeichern = false;
+    qint32 ScopeStatus = 0;
+    bool Saved = true;
+    bool Use_Risetime = false;
+    bool Kommentareingeben = false;
+    bool SpeichernSofort = false;
+    bool SpeichernalsJPG = false;
+    bool TrackerUpdating = false;
+    std::bitset<CurveSlotCount + 1> UsedCurves; // slots 1..16
+    double MaximalStrom = 0.0;
+
+signals:
+    // The window has closed through the exit path: the program's message loop ends.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    static ExitQuestion& ExitQuestionHandler();
+    void CreateComponents();
+    QWidget* CreateRightPanel();
+    QWidget* CreateLeftPanel();
+    void CreateChart(QWidget* Parent);
+    void CreateTimers();
+    void CreatePopupMenu();
+    void BindEvents();
+    void PlaceChartOverlays();
+
+    // Steps of FormCreate that read the settings.
+    void ReadTestFolder();
+    void ReadSeriesTitlesAndColors();
+    void ReadOperatingParameters();
+    void ReadProgramSwitches();
+    void ReadModeAndSeriesValues();
+    void ReadChartSettings();
+    void ReadRangeScaleDefaults();
+    void FillCurveList();
+
+    // Steps of the exit that write the settings.
+    void WriteExitSettings();
+};
+
+// The window object; null until the main routine creates it.
+extern TFoTK470* FoTK470;

@@ -1,0 +1,153 @@
+// Handlers of the main window that its creation and its exit rely on, and the entry points of
+// the chart, the series and the start sequence.
+
+#include "ufotk470.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTextBlock>
+
+#include <qcustomplot.h>
+
+#include "qninit.h"
+#include "qnlib_ini.h"
+#include "qnlib_str.h"
+#include "qnlib_translator.h"
+#include "thdtimer.h"
+#include "tk470_widgets.h"
+#include "ufotk470_keys.h"
+
+using namespace tk470keys;
+
+namespace {
+
+constexpr int DebugLinesKept = 1000;
+constexpr qint32 GateVoltageDecimals = 2;
+const QString TraceProgend = QStringLiteral("Progend");
+
+} // namespace
+
+TFoTK470::ExitQuestion& TFoTK470::ExitQuestionHandler() {
+    static ExitQuestion Handler;
+    return Handler;
+}
+
+void TFoTK470::SetExitQuestionHandler(ExitQuestion Handler) {
+    ExitQuestionHandler() = std::move(Handler);
+}
+
+qint32 TFoTK470::GetBetriebsart() const {
+    return EditBetriebsart->currentIndex();
+}
+
+qint32 TFoTK470::GetScaleAIndex() const {
+    return Series.GetScaleAIndex(Link.RangeAIndex);
+}
+
+void TFoTK470::AddDebugLine(const QString& Text) {
+    if (!DebugModus || ProgramClosing)
+        return;
+    Debugmemo->setUpdatesEnabled(false);
+    Debugmemo->appendPlainText(Text);
+    while (Debugmemo->document()->blockCount() > DebugLinesKept) {
+        QTextCursor First(Debugmemo->document()->firstBlock());
+        First.select(QTextCursor::BlockUnderCursor);
+        First.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        First.removeSelectedText();
+    }
+    Debugmemo->setUpdatesEnabled(true);
+}
+
+void TFoTK470::ClearShotAndKennwerte() {
+    SerieSchuss->data()->clear();
+    SerieKennwerte->data()->clear();
+    XYChart->replot();
+    ShotShown = false;
+}
+
+bool TFoTK470::FormKeyDown(int Key, Qt::KeyboardModifiers) {
+    if (Key == Qt::Key_End) {
+        AddDebugLine(TranslateText(TraceProgend));
+        StoreSettingsAndClose();
+        return true;
+    }
+    return false;
+}
+
+void TFoTK470::Editchange() {
+    ParamTimer->setEnabled(false);
+    EditAnstieg->setMaximum(editLastdauer->value());
+    if (!Link.FromDevice)
+        ParamTimer->setEnabled(true);
+}
+
+void TFoTK470::ParamTimerTimer() {
+    ParamTimer->setEnabled(false);
+    if (Link.FromDevice)
+        return;
+    SendParameters();
+    WriteSettingFloat(SectionBetriebsart, KeyGatespannung, GateVoltageDecimals,
+                      EditGateSpannung->value());
+    WriteSettingInteger(SectionBetriebsart, KeyGateStrom, EditGateStrom->value());
+    WriteSettingInteger(SectionBetriebsart, KeyLastStrom,
+                        static_cast<qint32>(editlaststrom->value()));
+    WriteSettingInteger(SectionBetriebsart, KeyLastdauer, editLastdauer->value());
+    WriteSettingInteger(SectionBetriebsart, KeyAnstiegdauer, EditAnstieg->value());
+    EditAnstieg->setMaximum(editLastdauer->value());
+}
+
+void TFoTK470::MessbereichVChange() {
+    Series.RangeVIndex = MessbereichV->currentIndex();
+    if (Updating || Series.RangeVIndex < 0 || Series.RangeVIndex >= RangeCount)
+        return;
+    Updating = true;
+    Series.ShownScaleV = RangeV[Series.RangeVIndex].ScaleIndex;
+    ActiveRangeV.takeFrom(RangeV[Series.RangeVIndex]);
+    UpdateAxes();
+    WriteSettingInteger(SectionBetriebsart, KeyMessbereichV, Series.RangeVIndex);
+    ArmScope();
+    Updating = false;
+    StatusLed->setFocus();
+}
+
+void TFoTK470::EditBetriebsartChange() {
+    ApplyBetriebsart();
+    StatusLed->setFocus();
+}
+
+void TFoTK470::testpfadChange() {
+    Pfadanzeige->setText(testpfad->text() + u'/' + editTestname->text());
+}
+
+void TFoTK470::usecursorChange() {
+    xyCursor->Active = usecursor->isChecked();
+    Nearestpoint->Active = usecursor->isChecked();
+}
+
+void TFoTK470::StartuptimerTimer() {
+    Startuptimer->setEnabled(false);
+    if (Fullscreen) {
+        showMaximized();
+    } else {
+        setGeometry(RectFromBounds(LoadFormBounds(FormKeyFoTk470, BoundsRect(geometry()))));
+        update();
+    }
+    // The instrument's part of the start sequence (oscilloscope, port, calibration, first
+    // setpoints) follows here with the device link.
+}
+
+void TFoTK470::InputTimerTimer() {}
+
+// Entry points whose work comes with the series controller, the oscilloscope binding and the
+// chart: they leave everything unchanged until then.
+void TFoTK470::ADCTimerTimer() {}
+void TFoTK470::ProgtimerTimer() {}
+void TFoTK470::ApplyBetriebsart() {}
+void TFoTK470::UpdateAxes() {}
+void TFoTK470::ArmScope() {}
+void TFoTK470::SendParameters() {}

@@ -1,0 +1,125 @@
+#pragma once
+
+// Sections, keys and defaults of the main window's settings, in the order the window's creation
+// reads them; the exit writes a part of them back.
+
+#include <QString>
+
+namespace tk470keys {
+
+inline const QString SectionProgramm = QStringLiteral("Programm");
+inline const QString SectionBetriebsart = QStringLiteral("Betriebsart");
+inline const QString SectionCharteinstellungen = QStringLiteral("Charteinstellungen");
+inline const QString SectionFehlercodes = QStringLiteral("Fehlercodes");
+inline const QString SectionCOMPort = QStringLiteral("COMPort");
+inline const QString SectionADC_A = QStringLiteral("ADC_A");
+inline const QString SectionADC_V = QStringLiteral("ADC_V");
+inline const QString SectionADC_VG = QStringLiteral("ADC_VG");
+inline const QString SectionKalibrierwerte = QStringLiteral("Kalibrierwerte");
+
+// Programm
+inline const QString KeyLetzterVersuchsPfad = QStringLiteral("LetzterVersuchsPfad");
+inline const QString KeyUse_Risetime = QStringLiteral("Use_Risetime");
+inline constexpr bool DefaultUse_Risetime = true;
+inline const QString KeySpeichernalsJPG = QStringLiteral("SpeichernalsJPG");
+inline constexpr bool DefaultSpeichernalsJPG = true;
+inline const QString KeySpeichernSofort = QStringLiteral("SpeichernSofort");
+inline constexpr bool DefaultSpeichernSofort = true;
+inline const QString KeyKommentareingeben = QStringLiteral("Kommentareingeben");
+inline constexpr bool DefaultKommentareingeben = true;
+inline const QString KeyUseCursor = QStringLiteral("UseCursor");
+inline constexpr bool DefaultUseCursor = true;
+inline const QString KeyAutoloeschen = QStringLiteral("Autoloeschen");
+inline constexpr bool DefaultAutoloeschen = true;
+inline const QString KeyEndeOhneSpeichern = QStringLiteral("EndeOhneSpeichern");
+inline constexpr bool DefaultEndeOhneSpeichern = false;
+inline const QString KeyFullscreen = QStringLiteral("Fullscreen");
+inline constexpr bool DefaultFullscreen = false;
+inline const QString KeyAutoTraceInc = QStringLiteral("AutoTraceInc");
+inline constexpr bool DefaultAutoTraceInc = false;
+
+// Betriebsart
+inline const QString KeyKennliniennamenspeichern = QStringLiteral("Kennliniennamenspeichern");
+inline constexpr bool DefaultKennliniennamenspeichern = false;
+inline const QString KeyMaximalStrom = QStringLiteral("MaximalStrom");
+inline constexpr double DefaultMaximalStrom = 5000.0;
+inline const QString KeyGatespannung = QStringLiteral("Gatespannung");
+inline const QString KeyGateStrom = QStringLiteral("GateStrom");
+inline const QString KeyLastStrom = QStringLiteral("LastStrom");
+inline const QString KeyLastdauer = QStringLiteral("Lastdauer");
+inline const QString KeyAnstiegdauer = QStringLiteral("Anstiegdauer");
+inline const QString KeyIniWertebeiStart = QStringLiteral("IniWertebeiStart");
+inline constexpr bool DefaultIniWertebeiStart = true;
+inline const QString KeyTriggerOffset = QStringLiteral("TriggerOffset");
+inline const QString KeyTriggerMode = QStringLiteral("TriggerMode");
+inline const QString KeyTriggersource = QStringLiteral("Triggersource");
+inline const QString KeyTriggerSourceWritten = QStringLiteral("TriggerSource");
+inline const QString KeyADCResolution = QStringLiteral("ADCResolution");
+inline const QString KeySampleTime_ns = QStringLiteral("SampleTime_ns");
+inline const QString KeySampleTimeFaktor = QStringLiteral("SampleTimeFaktor");
+inline constexpr double DefaultSampleTimeFaktor = 1.6;
+inline const QString KeySamplerate_Hz = QStringLiteral("Samplerate_Hz");
+inline const QString KeyOversampling = QStringLiteral("Oversampling");
+inline const QString KeyOversamplingWritten = QStringLiteral("oversampling");
+inline const QString KeyMesspunkt_Offset = QStringLiteral("Messpunkt_Offset");
+inline const QString KeyBetriebsart = QStringLiteral("Betriebsart");
+inline const QString KeyVerstelldelay = QStringLiteral("Verstelldelay");
+inline const QString KeyTimerdelay = QStringLiteral("Timerdelay");
+inline const QString KeyAutomatik_autoinc = QStringLiteral("Automatik_autoinc");
+inline const QString KeyAutomatik_IncWert = QStringLiteral("Automatik_IncWert");
+inline const QString KeyAutomatik_StartWert = QStringLiteral("Automatik_StartWert");
+inline const QString KeyAutomatik_MaxStrom = QStringLiteral("Automatik_MaxStrom");
+inline const QString KeyTransfer_IncWert = QStringLiteral("Transfer_IncWert");
+inline const QString KeyTransfer_StartWert = QStringLiteral("Transfer_StartWert");
+inline const QString KeyTransfer_MaxStrom = QStringLiteral("Transfer_MaxStrom");
+inline const QString KeyTransfer_Spannung = QStringLiteral("Transfer_Spannung");
+inline const QString KeyMessbereichV = QStringLiteral("MessbereichV");
+
+// Charteinstellungen
+inline const QString KeyNamePrefix = QStringLiteral("Name_");
+inline const QString KeyFarbePrefix = QStringLiteral("Farbe_");
+inline const QString KeyTransfer_abbrechen_STrom = QStringLiteral("Transfer_abbrechen_STrom");
+inline constexpr bool DefaultTransfer_abbrechen_STrom = false;
+inline const QString KeyFarbeCursor = QStringLiteral("FarbeCursor");
+inline constexpr qint32 DefaultFarbeCursor = 65535; // yellow
+inline const QString KeyFarbeansteigend = QStringLiteral("Farbeansteigend");
+inline const QString KeyFarbeabfallend = QStringLiteral("Farbeabfallend");
+inline const QString KeyFarbeVSkala = QStringLiteral("FarbeVSkala");
+inline const QString KeyFarbeVgSkala = QStringLiteral("FarbeVgSkala");
+inline const QString KeyFarbeASkala = QStringLiteral("FarbeASkala");
+inline const QString KeyFarbeTSkala = QStringLiteral("FarbeTSkala");
+inline constexpr qint32 DefaultAxisAndTraceColor = 0; // black
+inline const QString KeyFarbescope = QStringLiteral("Farbescope");
+inline constexpr qint32 DefaultFarbescope = 0xFFFFFF; // the back wall of the window definition
+inline const QString KeyFarbeWall = QStringLiteral("FarbeWall");
+inline constexpr qint32 DefaultFarbeWall = 0x808080; // the chart's grey
+inline const QString KeySchussanzeige_manuell = QStringLiteral("Schussanzeige_manuell");
+inline const QString KeySchussanzeige_oc = QStringLiteral("Schussanzeige_oc");
+inline const QString KeySchussanzeige_tc = QStringLiteral("Schussanzeige_tc");
+inline constexpr bool DefaultSchussanzeige = false;
+inline const QString KeyFarbeaKennlinie = QStringLiteral("FarbeaKennlinie");
+
+// Fehlercodes
+inline const QString KeyFehlertextPrefix = QStringLiteral("Fehlertext_");
+
+// COMPort
+inline const QString KeyPort = QStringLiteral("Port");
+inline const QString KeyBaudrate = QStringLiteral("Baudrate");
+inline const QString KeyDatenbits = QStringLiteral("Datenbits");
+inline const QString KeyStopbits = QStringLiteral("Stopbits");
+inline const QString KeyParity = QStringLiteral("Parity");
+inline const QString KeyMGAdresse = QStringLiteral("MGAdresse");
+
+// ADC_A, ADC_V, ADC_VG
+inline const QString KeyDC = QStringLiteral("DC");
+inline const QString KeyScalePrefix = QStringLiteral("Scale_");
+
+// Window bounds
+inline const QString FormKeyFoTk470 = QStringLiteral("FoTk470");
+
+// "Name_07", "Farbe_12": a series key with its index in two digits.
+inline QString SeriesKey(const QString& Prefix, int Index) {
+    return Prefix + QString::number(Index).rightJustified(2, u'0');
+}
+
+} // namespace tk470keys

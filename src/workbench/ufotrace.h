@@ -1,0 +1,20 @@
+#pragma once
+
+// The curve-slot dialog: number and title of a curve to store. Its fields come with the curve
+// family; until then it is an empty dialog.
+
+#include <QDialog>
+
+class TbsPolyglotTranslator;
+
+class TFoTrace : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFoTrace(QWidget* Parent = nullptr);
+    ~TFoTrace() override;
+
+    TbsPolyglotTranslator* bsPolyglotTranslator = nullptr;
+};
+
+// The one instance; null until the main routine creates it.
+extern TFoTrace* FoTrace;
