@@ -1,0 +1,76 @@
+#include "bspolyglotun.h"
+#include "qninit.h"
+#include "qnlib_codec.h"
+#include "qnlib_locconst.h"
+#include "qnlib_modules.h"
+#include "qnlib_resstr.h"
+#include "qnlib_translator.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The start-up as the module order runs it: the localisation module starts, the start-up's
+// language steps create the form and set the language, the module's end writes texts back.
+class LocalisationStartup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        savedResourcePath = ResourcePath;
+        ResourcePath = dir.path() + "/Resource";
+        ASSERT_TRUE(QDir().mkpath(ResourcePath));
+        RegisterLocConstStrings();
+        InstallLocalisationModule();
+        // Taking the installed routines out leaves the slot as the test found it.
+        routines = SetModuleRoutines(ProgramModule::LocalisationCore, {});
+        ASSERT_TRUE(routines.Startup && routines.Shutdown);
+    }
+    void TearDown() override {
+        if (TbsCorePolyglot::GetCorePolyglot())
+            routines.Shutdown();
+        SetLanguageHooks({}, {});
+        ResourcePath = savedResourcePath;
+    }
+    void writeLanguage(const QString& language, const QString& text) {
+        ASSERT_TRUE(testutil::writeBytes(ResourcePath + "/" + language + ".lng", toCp1252(text)));
+    }
+
+    QTemporaryDir dir;
+    QString savedResourcePath;
+    ModuleRoutines routines;
+};
+
+TEST_F(LocalisationStartup, StartupMessageIsTakenFromTheLanguageFile) {
+    writeLanguage("1031", "[ResourceStrings]\n" + QString::number(SFehlerIniFile) +
+                              "_SFehlerIniFile='Fehler in der Einstellungsdatei'\n");
+    const QString builtIn = BuiltInResourceString(SFehlerIniFile);
+    ASSERT_FALSE(builtIn.isEmpty());
+    ASSERT_TRUE(routines.Startup());
+    RunCreateLanguageForm();
+    RunSetLanguage(1031);
+    ASSERT_NE(QnTranslator, nullptr);
+    EXPECT_EQ(CurrentLCID, 1031);
+    EXPECT_EQ(LoadResString(SFehlerIniFile), "Fehler in der Einstellungsdatei");
+    // Untranslated numbers keep their own text.
+    EXPECT_EQ(LoadResString(SFehlerApphandle), BuiltInResourceString(SFehlerApphandle));
+    routines.Shutdown();
+    EXPECT_EQ(QnTranslator, nullptr);
+    EXPECT_EQ(TbsCorePolyglot::GetCorePolyglot(), nullptr);
+    EXPECT_EQ(LoadResString(SFehlerIniFile), builtIn);
+}
+
+TEST_F(LocalisationStartup, TextsAddedWhileRunningAreKeptAtTheEnd) {
+    writeLanguage("1031", "[Global]\n");
+    ASSERT_TRUE(routines.Startup());
+    RunCreateLanguageForm();
+    RunSetLanguage(1031);
+    EXPECT_EQ(TranslateText("Kalibrierung fehlt"), "Kalibrierung fehlt");
+    routines.Shutdown();
+    const QString text = fromCp1252(testutil::readBytes(ResourcePath + "/1031.lng"));
+    EXPECT_TRUE(text.contains("KALIBRIERUNGFEHLT=Kalibrierung fehlt")) << text.toStdString();
+}
+
+} // namespace
