@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <array>
 #include <stdexcept>
@@ -100,10 +101,10 @@ QString MakeTextKey(const QString& Text);
 // Upper-cases the ASCII letters only.
 QString upperAscii(const QString& text);
 // Comparison ignoring the case of ASCII letters (<0, 0, >0 like QString::compare).
-int compareTextAscii(const QString& a, const QString& b);
-bool sameTextAscii(const QString& a, const QString& b);
+int compareTextAscii(QStringView a, QStringView b);
+bool sameTextAscii(QStringView a, QStringView b);
 // Index (from 0) of needle in text at or after from, ASCII case ignored; -1 when absent.
-qsizetype indexOfTextAscii(const QString& text, const QString& needle, qsizetype from = 0);
+qsizetype indexOfTextAscii(QStringView text, QStringView needle, qsizetype from = 0);
 // Removes blanks and control characters (codes up to 32) at both ends.
 QString trimText(const QString& text);
 // The integer conversion of the settings file: optional leading blanks, optional sign, decimal

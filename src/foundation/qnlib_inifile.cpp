@@ -1,0 +1,224 @@
+#include "qnlib_inifile.h"
+
+#include "qnlib_codec.h"
+#include "qnlib_str.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr QChar SectionOpen = QLatin1Char('[');
+constexpr QChar SectionClose = QLatin1Char(']');
+constexpr QChar CommentStart = QLatin1Char(';');
+constexpr QChar KeySeparator = QLatin1Char('=');
+const QString LineEnd = QStringLiteral("\r\n");
+
+} // namespace
+
+TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName) {
+    load();
+}
+
+TMemIniFile::~TMemIniFile() = default;
+
+void TMemIniFile::load() {
+    FSections.clear();
+    FReadFailed = false;
+    const QFileInfo info(FFileName);
+    if (FFileName.isEmpty() || !info.exists())
+        return;
+    QString text;
+    if (info.isDir() || !readCp1252File(FFileName, text)) {
+        FReadFailed = true;
+        return;
+    }
+    SetStrings(splitLines(text));
+}
+
+QStringList TMemIniFile::splitLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+void TMemIniFile::SetStrings(const QStringList& Lines) {
+    FSections.clear();
+    Section* current = nullptr;
+    for (const QString& raw : Lines) {
+        const QString line = trimText(raw);
+        if (line.isEmpty() || line[0] == CommentStart)
+            continue;
+        if (line.size() >= 2 && line[0] == SectionOpen && line.back() == SectionClose) {
+            FSections.push_back(Section{trimText(line.mid(1, line.size() - 2)), {}});
+            current = &FSections.back();
+            continue;
+        }
+        if (!current)
+            continue;
+        const qsizetype eq = line.indexOf(KeySeparator);
+        if (eq >= 0)
+            current->lines.append(trimText(line.left(eq)) + KeySeparator +
+                                  trimText(line.mid(eq + 1)));
+        else
+            current->lines.append(line);
+    }
+}
+
+QStringList TMemIniFile::GetStrings() const {
+    QStringList out;
+    for (const Section& s : FSections) {
+        out.append(SectionOpen + s.name + SectionClose);
+        out.append(s.lines);
+        out.append(QString());
+    }
+    return out;
+}
+
+const TMemIniFile::Section* TMemIniFile::findSection(const QString& name) const {
+    for (const Section& s : FSections) {
+        if (sameTextAscii(s.name, name))
+            return &s;
+    }
+    return nullptr;
+}
+
+TMemIniFile::Section* TMemIniFile::findSection(const QString& name) {
+    return const_cast<Section*>(std::as_const(*this).findSection(name));
+}
+
+qsizetype TMemIniFile::indexOfName(const QStringList& lines, const QString& ident) {
+    const qsizetype n = ident.size();
+    if (ident.contains(KeySeparator))
+        return -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (line.size() > n && line[n] == KeySeparator &&
+            compareTextAscii(QStringView(line).left(n), ident) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString TMemIniFile::ReadString(const QString& Section, const QString& Ident,
+                                const QString& Default) const {
+    const TMemIniFile::Section* s = findSection(Section);
+    if (!s)
+        return Default;
+    const qsizetype i = indexOfName(s->lines, Ident);
+    if (i < 0)
+        return Default;
+    return s->lines[i].mid(Ident.size() + 1);
+}
+
+qint32 TMemIniFile::ReadInteger(const QString& Section, const QString& Ident,
+                                qint32 Default) const {
+    qint32 value = 0;
+    if (!tryStrToInt(ReadString(Section, Ident, QString()), value))
+        return Default;
+    return value;
+}
+
+void TMemIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
+    TMemIniFile::Section* s = findSection(Section);
+    if (!s) {
+        FSections.push_back(TMemIniFile::Section{Section, {}});
+        s = &FSections.back();
+    }
+    const QString line = Ident + KeySeparator + Value;
+    const qsizetype i = indexOfName(s->lines, Ident);
+    if (i >= 0)
+        s->lines[i] = line;
+    else
+        s->lines.append(line);
+}
+
+void TMemIniFile::WriteInteger(const QString& Section, const QString& Ident, qint32 Value) {
+    WriteString(Section, Ident, QString::number(Value));
+}
+
+bool TMemIniFile::SectionExists(const QString& Section) const {
+    return findSection(Section) != nullptr;
+}
+
+bool TMemIniFile::ValueExists(const QString& Section, const QString& Ident) const {
+    const TMemIniFile::Section* s = findSection(Section);
+    return s && indexOfName(s->lines, Ident) >= 0;
+}
+
+QStringList TMemIniFile::ReadSections() const {
+    QStringList out;
+    for (const TMemIniFile::Section& s : FSections)
+        out.append(s.name);
+    return out;
+}
+
+QStringList TMemIniFile::ReadSection(const QString& Section) const {
+    QStringList out;
+    if (const TMemIniFile::Section* s = findSection(Section)) {
+        for (const QString& line : s->lines) {
+            const qsizetype eq = line.indexOf(KeySeparator);
+            if (eq >= 0)
+                out.append(line.left(eq));
+        }
+    }
+    return out;
+}
+
+QStringList TMemIniFile::ReadSectionValues(const QString& Section) const {
+    const TMemIniFile::Section* s = findSection(Section);
+    return s ? s->lines : QStringList();
+}
+
+void TMemIniFile::EraseSection(const QString& Section) {
+    for (auto it = FSections.begin(); it != FSections.end(); ++it) {
+        if (sameTextAscii(it->name, Section)) {
+            FSections.erase(it);
+            return;
+        }
+    }
+}
+
+void TMemIniFile::DeleteKey(const QString& Section, const QString& Ident) {
+    TMemIniFile::Section* s = findSection(Section);
+    if (!s)
+        return;
+    const qsizetype i = indexOfName(s->lines, Ident);
+    if (i >= 0)
+        s->lines.removeAt(i);
+}
+
+void TMemIniFile::Clear() {
+    FSections.clear();
+}
+
+void TMemIniFile::Rename(const QString& FileName, bool Reload) {
+    FFileName = FileName;
+    if (Reload)
+        load();
+}
+
+bool TMemIniFile::UpdateFile() {
+    const QStringList lines = GetStrings();
+    QString text;
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + LineEnd.size();
+    text.reserve(size);
+    for (const QString& line : lines) {
+        text.append(line);
+        text.append(LineEnd);
+    }
+    return writeCp1252FileAtomic(FFileName, text);
+}

@@ -1,0 +1,347 @@
+#include "test_ini_fixture.h"
+
+#include <QVariant>
+
+namespace {
+
+std::string str(const QString& text) {
+    return text.toStdString();
+}
+
+} // namespace
+
+// ---- the in-memory INI file ----
+
+using MemIniFile = SettingsFixture;
+
+TEST_F(MemIniFile, LoadingTrimsAndDropsCommentsAndStrayLines) {
+    writeSettings({"stray=before any section", "  [ Programm ]  ", "; comment", "",
+                   "  Key  =  Value  ", "\tNoEquals\t", "Empty=", "[Second]", "a=1=2"});
+    TMemIniFile ini(IniFileName);
+    EXPECT_FALSE(ini.ReadFailed());
+    EXPECT_EQ(ini.ReadSections(), QStringList({"Programm", "Second"}));
+    EXPECT_EQ(ini.ReadSectionValues("programm"), QStringList({"Key=Value", "NoEquals", "Empty="}));
+    EXPECT_EQ(ini.ReadString("PROGRAMM", "key", "d"), "Value");
+    EXPECT_EQ(ini.ReadString("PROGRAMM", "Empty", "d"), "");
+    EXPECT_EQ(ini.ReadString("PROGRAMM", "Missing", "d"), "d");
+    EXPECT_EQ(ini.ReadString("PROGRAMM", "NoEquals", "d"), "d");
+    EXPECT_EQ(ini.ReadString("Second", "a", "d"), "1=2");
+    EXPECT_EQ(ini.ReadString("Nowhere", "a", "d"), "d");
+    EXPECT_EQ(ini.ReadSection("Programm"), QStringList({"Key", "Empty"}));
+}
+
+TEST_F(MemIniFile, SavingWritesSectionsWithAnEmptyLineAndCrLf) {
+    writeSettings({"[A]", "; gone after the first save", "x=1", "[B]", "y=2"});
+    TMemIniFile ini(IniFileName);
+    ini.WriteString("a", "X", "3");
+    ini.WriteString("C", "z", "Größe 5 €");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(testutil::readBytes(IniFileName),
+              QByteArray("[A]\r\nX=3\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nz=Gr\xF6\xDF"
+                         "e 5 \x80\r\n\r\n"));
+}
+
+TEST_F(MemIniFile, ReadsLfAndCrLineEnds) {
+    ASSERT_TRUE(testutil::writeBytes(IniFileName, "[A]\nx=1\r[B]\r\ny=2"));
+    TMemIniFile ini(IniFileName);
+    EXPECT_EQ(ini.ReadString("A", "x", ""), "1");
+    EXPECT_EQ(ini.ReadString("B", "y", ""), "2");
+}
+
+TEST_F(MemIniFile, WritesReplaceAppendDeleteAndErase) {
+    TMemIniFile ini(IniFileName); // no file yet: an empty store
+    EXPECT_FALSE(ini.ReadFailed());
+    EXPECT_TRUE(ini.ReadSections().isEmpty());
+    ini.WriteString("Sec", "Alpha", "1");
+    ini.WriteString("Sec", "Beta", "2");
+    ini.WriteString("SEC", "ALPHA", "3");
+    EXPECT_EQ(ini.ReadSections(), QStringList({"Sec"}));
+    EXPECT_EQ(ini.ReadSectionValues("sec"), QStringList({"ALPHA=3", "Beta=2"}));
+    EXPECT_TRUE(ini.ValueExists("sec", "beta"));
+    ini.DeleteKey("sec", "beta");
+    EXPECT_FALSE(ini.ValueExists("sec", "beta"));
+    ini.WriteInteger("Other", "n", -5);
+    EXPECT_EQ(ini.ReadInteger("other", "N", 0), -5);
+    EXPECT_EQ(ini.ReadInteger("Sec", "Missing", 9), 9);
+    EXPECT_TRUE(ini.SectionExists("OTHER"));
+    ini.EraseSection("other");
+    EXPECT_FALSE(ini.SectionExists("Other"));
+    EXPECT_EQ(ini.GetStrings(), QStringList({"[Sec]", "ALPHA=3", ""}));
+}
+
+TEST_F(MemIniFile, AFileThatCannotBeReadIsReported) {
+    ASSERT_TRUE(QDir().mkpath(IniFileName)); // a folder where the file should be
+    TMemIniFile ini(IniFileName);
+    EXPECT_TRUE(ini.ReadFailed());
+    EXPECT_FALSE(ini.UpdateFile());
+}
+
+TEST_F(MemIniFile, SetStringsParsesLikeLoading) {
+    TMemIniFile ini(IniFileName);
+    ini.SetStrings({"x=0", "[S]", " k = v ", ";c"});
+    EXPECT_EQ(ini.GetStrings(), QStringList({"[S]", "k=v", ""}));
+}
+
+// ---- readers ----
+
+using SettingsReaders = SettingsFixture;
+
+TEST_F(SettingsReaders, AMissingSectionIsCreatedInCapitalsAndFoundInAnyCase) {
+    writeSettings({"[PATH]", "Datapath=/d"});
+    EXPECT_EQ(ReadSettingInteger("Programm", "Hintdauer", 5000), 5000);
+    EXPECT_TRUE(fileLines().contains("[PROGRAMM]"));
+    EXPECT_TRUE(fileLines().contains("Hintdauer=5000"));
+    WriteSettingInteger("programm", "Hintdauer", 300);
+    EXPECT_EQ(ReadSettingInteger("PrOgRaMm", "Hintdauer", 5000), 300);
+}
+
+TEST_F(SettingsReaders, AnExistingSectionKeepsItsLetters) {
+    writeSettings({"[Programm]", "Hintdauer=300"});
+    EXPECT_EQ(ReadSettingInteger("PROGRAMM", "Hintdauer", 5000), 300);
+    WriteSettingString("PROGRAMM", "Neu", "x");
+    EXPECT_EQ(fileLines(), QStringList({"[Programm]", "Hintdauer=300", "Neu=x", ""}));
+}
+
+TEST_F(SettingsReaders, AnEmptyValueIsNotTheDefault) {
+    writeSettings({"[S]", "Name="});
+    EXPECT_EQ(ReadSettingString("S", "Name", "dflt"), "");
+    EXPECT_EQ(valueOnDisk("S", "Name"), "");
+    EXPECT_FALSE(ReadSettingBool("S", "Name", true));
+    EXPECT_EQ(valueOnDisk("S", "Name"), "");
+    EXPECT_DOUBLE_EQ(ReadSettingFloat("S", "Name", 2.5), 2.5);
+    EXPECT_EQ(valueOnDisk("S", "Name"), "");
+    EXPECT_EQ(ReadSettingInteger("S", "Name", 7), 7);
+    EXPECT_EQ(valueOnDisk("S", "Name"), "7");
+}
+
+TEST_F(SettingsReaders, AnEmptyDefaultIsNeverWritten) {
+    writeSettings({"[S]", "a=1"});
+    EXPECT_EQ(ReadSettingString("S", "Missing", ""), "");
+    EXPECT_EQ(valueOnDisk("S", "Missing"), "<absent>");
+}
+
+TEST_F(SettingsReaders, AKeyHoldingItsDefaultIsStoredAgainUnchanged) {
+    // The comment disappears only when the file is saved.
+    writeSettings({"; saved?", "[PROGRAMM]", "CSV_Dateierweiterung=CSV"});
+    EXPECT_EQ(ReadSettingString("Programm", "CSV_Dateierweiterung", "csv"), "CSV");
+    EXPECT_EQ(fileLines(), QStringList({"[PROGRAMM]", "CSV_Dateierweiterung=CSV", ""}));
+}
+
+TEST_F(SettingsReaders, AValueOtherThanTheDefaultDoesNotSave) {
+    writeSettings({"; kept", "[S]", "k=other"});
+    EXPECT_EQ(ReadSettingString("S", "k", "dflt"), "other");
+    EXPECT_EQ(fileLines().first(), "; kept");
+}
+
+TEST_F(SettingsReaders, IntegerTexts) {
+    struct Case {
+        QString stored;
+        qint32 expected;
+        QString onDisk;
+    } cases[] = {
+        {"abc", 5, "5"}, {"007", 7, "007"},    {"-12", -12, "-12"},
+        {"5", 5, "5"},   {"<absent>", 5, "5"},
+    };
+    for (const auto& c : cases) {
+        IniFile.reset();
+        if (c.stored == "<absent>")
+            writeSettings({"[S]"});
+        else
+            writeSettings({"[S]", "n=" + c.stored});
+        EXPECT_EQ(ReadSettingInteger("S", "n", 5), c.expected) << str(c.stored);
+        EXPECT_EQ(valueOnDisk("S", "n"), c.onDisk) << str(c.stored);
+    }
+}
+
+TEST_F(SettingsReaders, BooleanWordsBeforeAndAfterLocalizedBoolean) {
+    writeSettings({"[S]", "yes=Yes", "x=x"});
+    EXPECT_TRUE(ReadSettingBool("S", "Missing1", true));
+    EXPECT_EQ(valueOnDisk("S", "Missing1"), "true");
+    LocalizedBoolean = true;
+    EXPECT_TRUE(ReadSettingBool("S", "Missing2", true));
+    EXPECT_EQ(valueOnDisk("S", "Missing2"), "ja");
+    EXPECT_FALSE(ReadSettingBool("S", "Missing3", false));
+    EXPECT_EQ(valueOnDisk("S", "Missing3"), "nein");
+    EXPECT_TRUE(ReadSettingBool("S", "yes", false));
+    EXPECT_FALSE(ReadSettingBool("S", "x", true));
+    EXPECT_EQ(valueOnDisk("S", "x"), "x");
+    WriteSettingBool("S", "w", true);
+    EXPECT_EQ(valueOnDisk("S", "w"), "ja");
+}
+
+TEST_F(SettingsReaders, FloatTexts) {
+    struct Case {
+        QString stored;
+        double expected;
+        QString onDisk;
+    } cases[] = {
+        {"1.5", 1.5, "1.5"},      {"1,5", 1.5, "1,5"},    {"abc", 0.5, "abc"},
+        {"<absent>", 0.5, "0,5"}, {"12 mV", 12, "12 mV"}, {"0,5", 0.5, "0,5"},
+    };
+    for (const auto& c : cases) {
+        IniFile.reset();
+        if (c.stored == "<absent>")
+            writeSettings({"[S]"});
+        else
+            writeSettings({"[S]", "f=" + c.stored});
+        EXPECT_DOUBLE_EQ(ReadSettingFloat("S", "f", 0.5), c.expected) << str(c.stored);
+        EXPECT_EQ(valueOnDisk("S", "f"), c.onDisk) << str(c.stored);
+    }
+}
+
+TEST_F(SettingsReaders, FloatDefaultFollowsTheDecimalSeparator) {
+    DecimalSeparator = '.';
+    EXPECT_DOUBLE_EQ(ReadSettingFloat("S", "f", 0.25), 0.25);
+    EXPECT_EQ(valueOnDisk("S", "f"), "0.25");
+}
+
+TEST_F(SettingsReaders, RectanglesAndTheirDefault) {
+    writeSettings({"[S]", "bad=10,20,x"});
+    EXPECT_EQ(ReadSettingRect("S", "bad", TRect{1, 2, 3, 4}), (TRect{10, 20, 0, 0}));
+    // A missing key takes the caller's rectangle, so a window keeps its size.
+    EXPECT_EQ(ReadSettingRect("S", "new", TRect{5, 6, 805, 606}), (TRect{5, 6, 805, 606}));
+    EXPECT_EQ(valueOnDisk("S", "new"), "5,6,805,606");
+    WriteSettingRect("s", "w", TRect{10, 20, 810, 620});
+    EXPECT_EQ(valueOnDisk("S", "w"), "10,20,810,620");
+    EXPECT_EQ(ReadSettingRect("S", "w", TRect{}), (TRect{10, 20, 810, 620}));
+}
+
+TEST_F(SettingsReaders, ValuesReadAreRegisteredWithTheirType) {
+    writeSettings({"[Programm]", "DebugModus=ja", "Name=abc", "Pi=3,5", "N=4"});
+    ReadSettingBool("programm", "DebugModus", false);
+    ReadSettingString("programm", "Name", "");
+    ReadSettingFloat("programm", "Pi", 0);
+    ReadSettingInteger("programm", "N", 0, 7);
+    ASSERT_TRUE(VariableList);
+    const auto value = [](const QString& name) {
+        const int i = VariableList->IndexOf(name);
+        return i < 0 ? QVariant() : VariableList->Objects(i)->Value;
+    };
+    EXPECT_EQ(value("PROGRAMM.DebugModus"), QVariant(true));
+    EXPECT_EQ(value("PROGRAMM.Name"), QVariant(QString("abc")));
+    EXPECT_EQ(value("PROGRAMM.Pi"), QVariant(3.5));
+    EXPECT_EQ(value("PROGRAMM.N"), QVariant(qint32(4)));
+    const int n = VariableList->IndexOf("PROGRAMM.N");
+    EXPECT_EQ(VariableList->Objects(n)->Tag, 7);
+    EXPECT_TRUE(VariableList->Objects(n)->Flag);
+
+    // Writers leave the registered value alone until the key is read again.
+    WriteSettingInteger("Programm", "N", 9);
+    EXPECT_EQ(value("PROGRAMM.N"), QVariant(qint32(4)));
+}
+
+TEST_F(SettingsReaders, FolderReadersExpandAndCreate) {
+    SetVariable("PATH.AppPath", dir.path(), true, 0);
+    const QString expected = dir.path() + "/Data/Sub";
+    EXPECT_EQ(ReadSettingPath("Path", "Datapath", "$APPPATH/Data/Sub", true), expected);
+    EXPECT_TRUE(QFileInfo(expected).isDir());
+    // The expanded default differs from the default, so nothing is written back.
+    EXPECT_EQ(valueOnDisk("PATH", "Datapath"), "<absent>");
+    EXPECT_EQ(ReadSettingPath("Path", "Plain", dir.path() + "/P", false), dir.path() + "/P");
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/P"));
+    EXPECT_EQ(valueOnDisk("PATH", "Plain"), dir.path() + "/P");
+    WriteSettingString("Programm", "Logo", "$apppath/logo.png");
+    EXPECT_EQ(ReadSettingExpanded("Programm", "Logo", ""), dir.path() + "/logo.png");
+}
+
+TEST_F(SettingsReaders, TheLoadedStoreIsTheOnlyCopyRead) {
+    writeSettings({"[S]", "k=1"});
+    EXPECT_EQ(ReadSettingString("S", "k", ""), "1");
+    writeSettings({"[S]", "k=2"});
+    EXPECT_EQ(ReadSettingString("S", "k", ""), "1");
+    // Closing writes the store over the change made by the other program.
+    CloseSettings();
+    EXPECT_FALSE(IniFile);
+    EXPECT_EQ(valueOnDisk("S", "k"), "1");
+    writeSettings({"[S]", "k=3"});
+    EXPECT_EQ(ReadSettingString("S", "k", ""), "3");
+}
+
+TEST_F(SettingsReaders, IniReadersOnAGivenFile) {
+    const QString name = dir.filePath("port.ini");
+    ASSERT_TRUE(testutil::writeBytes(name, "[COMPORT]\r\nPort=COM2\r\nBits=x\r\n"));
+    TMemIniFile ini(name);
+    EXPECT_EQ(ReadIniString(&ini, "ComPort", "BaudRate", "9600"), "9600");
+    EXPECT_EQ(TMemIniFile(name).ReadString("COMPORT", "BaudRate", ""), "9600");
+    const QByteArray before = testutil::readBytes(name);
+    EXPECT_EQ(ReadIniString(&ini, "ComPort", "Port", "COM1"), "COM2");
+    EXPECT_EQ(testutil::readBytes(name), before);
+    EXPECT_EQ(ReadIniInteger(&ini, "ComPort", "Bits", 8), 8);
+    EXPECT_EQ(TMemIniFile(name).ReadString("COMPORT", "Bits", ""), "8");
+    EXPECT_EQ(ReadIniString(nullptr, "x", "y", "d"), "d");
+    EXPECT_EQ(ReadIniInteger(nullptr, "x", "y", 3), 3);
+    // They never touch the store nor the registry.
+    EXPECT_FALSE(IniFile);
+    EXPECT_FALSE(VariableList);
+}
+
+TEST_F(SettingsReaders, IniStringIsTrimmedAndTheDefaultStoredTrimmed) {
+    const QString name = dir.filePath("port.ini");
+    TMemIniFile ini(name);
+    ini.WriteString("COMPORT", "Port", "COM3");
+    EXPECT_EQ(ReadIniString(&ini, "COMPORT", "Parity", " none "), "none");
+    EXPECT_EQ(TMemIniFile(name).ReadString("COMPORT", "Parity", ""), "none");
+}
+
+// ---- writers and failures ----
+
+using SettingsWriters = SettingsFixture;
+
+TEST_F(SettingsWriters, WritersSaveAtOnceInCapitalSections) {
+    EXPECT_TRUE(WriteSettingString("Programm", "Projekt", "Test"));
+    EXPECT_TRUE(WriteSettingInteger("Programm", "N", -3));
+    EXPECT_TRUE(WriteSettingFloat("Programm", "F", 2, 3.14159));
+    EXPECT_TRUE(WriteSettingBool("Programm", "B", false));
+    EXPECT_EQ(fileLines(),
+              QStringList({"[PROGRAMM]", "Projekt=Test", "N=-3", "F=3,14", "B=false", ""}));
+}
+
+TEST_F(SettingsWriters, AStoreThatCannotBeLoadedGivesDefaultsAndSkipsWrites) {
+    ASSERT_TRUE(QDir().mkpath(IniFileName)); // a folder in place of the file
+    EXPECT_EQ(ReadSettingInteger("S", "n", 42), 42);
+    EXPECT_EQ(ReadSettingString("S", "s", "d"), "d");
+    EXPECT_TRUE(WriteSettingString("S", "s", "x"));
+    EXPECT_FALSE(IniFile);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front().text, "Fehler beim Öffnen von " + IniFileName);
+    EXPECT_EQ(boxes.front().icon, MsgBoxIcon::Information);
+    EXPECT_EQ(boxes.front().buttons, MsgBoxButtons::Ok);
+}
+
+TEST_F(SettingsWriters, CloseSettingsKeepsTheStoreWhenSavingFails) {
+    writeSettings({"[S]", "k=1"});
+    OpenSettings();
+    ASSERT_TRUE(IniFile);
+    ASSERT_TRUE(QDir(ConfigPath).removeRecursively());
+    CloseSettings();
+    EXPECT_TRUE(IniFile);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Fehler beim Schliessen von " + IniFileName);
+    EXPECT_EQ(boxes[0].icon, MsgBoxIcon::Question);
+    // Once the folder is back, closing saves what was loaded.
+    ASSERT_TRUE(QDir().mkpath(ConfigPath));
+    CloseSettings();
+    EXPECT_FALSE(IniFile);
+    EXPECT_EQ(valueOnDisk("S", "k"), "1");
+}
+
+TEST_F(SettingsWriters, AFailedSaveKeepsTheOldFileWhole) {
+    writeSettings({"[S]", "k=1"});
+    OpenSettings();
+    // The settings folder is taken away; the writer swallows the failure and keeps the value.
+    const QString moved = dir.filePath("moved");
+    ASSERT_TRUE(QDir().rename(ConfigPath, moved));
+    EXPECT_TRUE(WriteSettingString("S", "k", "2"));
+    EXPECT_EQ(IniFile->ReadString("S", "k", ""), "2");
+    EXPECT_EQ(fileText(moved + "/VELMARCK.INI"), "[S]\r\nk=1\r\n");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SettingsWriters, ReleaseDropsUnsavedState) {
+    writeSettings({"[S]", "k=1"});
+    OpenSettings();
+    IniFile->WriteString("S", "k", "unsaved");
+    ReleaseSettings();
+    EXPECT_FALSE(IniFile);
+    EXPECT_EQ(ReadSettingString("S", "k", ""), "1");
+}

@@ -1,0 +1,173 @@
+#include "test_ini_fixture.h"
+
+namespace {
+
+std::string str(const QString& text) {
+    return text.toStdString();
+}
+
+} // namespace
+
+using UpdateFile = SettingsFixture;
+
+TEST_F(UpdateFile, IsAppliedAtTheNextAccessAndArchived) {
+    writeSettings({"[PROGRAMM]", "Testmodus=ja", "Alt=42", "Projekt=x"});
+    const QStringList update = {"[PROGRAMM]", "Projekt=Test // kurz", "DEL_KEY PROGRAMM,Testmodus",
+                                "REN_KEY PROGRAMM,Alt,Neu"};
+    writeUpdate(update);
+    const QByteArray updateBytes = testutil::readBytes(updateFile());
+
+    EXPECT_EQ(ReadSettingString("Programm", "Projekt", ""), "Test ");
+    EXPECT_TRUE(fileLines().contains("Projekt=Test ")); // a fresh load trims it again
+    EXPECT_EQ(valueOnDisk("PROGRAMM", "Testmodus"), "<absent>");
+    EXPECT_EQ(valueOnDisk("PROGRAMM", "Alt"), "<absent>");
+    EXPECT_EQ(valueOnDisk("PROGRAMM", "Neu"), "42");
+    EXPECT_FALSE(QFileInfo::exists(updateFile()));
+    EXPECT_EQ(testutil::readBytes(archiveFolder() + "/Update_001.INI"), updateBytes);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(UpdateFile, ReloadsTheFileBeforeApplying) {
+    writeSettings({"[S]", "a=1"});
+    OpenSettings();
+    IniFile->WriteString("S", "unsaved", "lost");
+    writeUpdate({"[S]", "b=2"});
+    OpenSettings();
+    EXPECT_EQ(fileLines(), QStringList({"[S]", "a=1", "b=2", ""}));
+    EXPECT_EQ(IniFile->ReadString("S", "unsaved", "<absent>"), "<absent>");
+}
+
+TEST_F(UpdateFile, LineRules) {
+    struct Case {
+        const char* what;
+        QStringList before;
+        QStringList update;
+        QStringList after;
+    } cases[] = {
+        {"key lines before any section change nothing",
+         {"[S]", "a=1"},
+         {"a=2", "b=3"},
+         {"[S]", "a=1", ""}},
+        {"commands ignore letter case",
+         {"[FORMS]", "x=1", "[S]", "a=1"},
+         {"del_section Forms"},
+         {"[S]", "a=1", ""}},
+        {"a blank before the comma names another section for DEL_KEY",
+         {"[PROGRAMM]", "Testmodus=1"},
+         {"DEL_KEY PROGRAMM ,Testmodus"},
+         {"[PROGRAMM]", "Testmodus=1", ""}},
+        {"REN_KEY trims its parts",
+         {"[PROGRAMM]", "Alt=v"},
+         {"REN_KEY PROGRAMM ,Alt,Neu"},
+         {"[PROGRAMM]", "Neu=v", ""}},
+        {"DEL_KEY trims the key", {"[S]", "a=1", "b=2"}, {"DEL_KEY S,  b  "}, {"[S]", "a=1", ""}},
+        {"incomplete commands are skipped",
+         {"[S]", "a=1", "b=2"},
+         {"DEL_KEY S", "DEL_KEY ,a", "REN_KEY S,a", "REN_KEY S,,b", "REN_KEY ,a,b"},
+         {"[S]", "a=1", "b=2", ""}},
+        {"a section line without bracket ends the section",
+         {"[S]", "a=1"},
+         {"[S]", "b=2", "[T", "c=3"},
+         {"[S]", "a=1", "b=2", ""}},
+        {"section and key keep their blanks, the key line is not trimmed at the '='",
+         {"[S]", "a=1"},
+         {"[S ]", "k =v"},
+         {"[S]", "a=1", "", "[S ]", "k =v", ""}},
+        {"comments, '=' at the start and lines without '=' are skipped",
+         {"[S]", "a=1"},
+         {"; x=1", "// y=2", "[S]", "=5", "noequals", "c=3//", "  d=4  "},
+         {"[S]", "a=1", "c=3", "d=4", ""}},
+        {"a section name in other letters reaches the existing section",
+         {"[PROGRAMM]", "a=1"},
+         {"[programm]", "a=Größe €"},
+         {"[PROGRAMM]", "a=Größe €", ""}},
+        {"a new section is added with the letters of the update",
+         {"[S]", "a=1"},
+         {"[Neu]", "x=1"},
+         {"[S]", "a=1", "", "[Neu]", "x=1", ""}},
+        {"a command word at the start of a key line is taken as the command",
+         {"[S]", "DEL_KEYS=1", "a=1"},
+         {"[S]", "DEL_KEYS=2"},
+         {"[S]", "DEL_KEYS=1", "a=1", ""}},
+    };
+    for (const auto& c : cases) {
+        IniFile.reset();
+        writeSettings(c.before);
+        writeUpdate(c.update);
+        OpenSettings();
+        EXPECT_EQ(fileLines(), c.after) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(updateFile())) << c.what;
+    }
+}
+
+TEST_F(UpdateFile, ArchiveNumbersFillTheFirstGap) {
+    struct Case {
+        QList<int> present;
+        QString expected;
+    } cases[] = {
+        {{}, "Update_001.INI"},
+        {{1, 3}, "Update_002.INI"},
+        {{1, 2}, "Update_003.INI"},
+        {{2}, "Update_001.INI"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(QDir(archiveFolder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(archiveFolder()));
+        for (int n : c.present)
+            ASSERT_TRUE(testutil::writeBytes(
+                archiveFolder() + QString("/Update_%1.INI").arg(n, 3, 10, QChar('0')), "old"));
+        writeUpdate({"[S]", "k=" + c.expected});
+        OpenSettings();
+        EXPECT_EQ(fileText(archiveFolder() + "/" + c.expected), "[S]\r\nk=" + c.expected + "\r\n")
+            << str(c.expected);
+        for (int n : c.present)
+            EXPECT_EQ(
+                fileText(archiveFolder() + QString("/Update_%1.INI").arg(n, 3, 10, QChar('0'))),
+                "old");
+    }
+}
+
+TEST_F(UpdateFile, WithAllThreeDigitNumbersTakenTheArchiveGetsALongerNumber) {
+    ASSERT_TRUE(QDir().mkpath(archiveFolder()));
+    for (int n = 1; n <= 999; ++n)
+        ASSERT_TRUE(testutil::writeBytes(archiveFolder() + "/Update_" + IntToStrZero(n, 3) + ".INI",
+                                         "old"));
+    writeUpdate({"[S]", "k=1"});
+    EXPECT_EQ(ReadSettingString("S", "k", ""), "1");
+    EXPECT_FALSE(QFileInfo::exists(updateFile()));
+    EXPECT_EQ(fileText(archiveFolder() + "/Update_1000.INI"), "[S]\r\nk=1\r\n");
+    EXPECT_EQ(fileText(archiveFolder() + "/Update_100.INI"), "old");
+    EXPECT_EQ(fileText(archiveFolder() + "/Update_999.INI"), "old");
+}
+
+TEST_F(UpdateFile, ApplyingTheSameRenameTwiceKeepsTheValue) {
+    writeSettings({"[PROGRAMM]", "Alt=42"});
+    writeUpdate({"REN_KEY PROGRAMM,Alt,Neu"});
+    OpenSettings();
+    EXPECT_EQ(valueOnDisk("PROGRAMM", "Neu"), "42");
+    // An update file that could not be deleted is applied once more at the next access.
+    writeUpdate({"REN_KEY PROGRAMM,Alt,Neu"});
+    OpenSettings();
+    EXPECT_EQ(valueOnDisk("PROGRAMM", "Neu"), "42");
+    EXPECT_TRUE(QFileInfo::exists(archiveFolder() + "/Update_002.INI"));
+}
+
+TEST_F(UpdateFile, AFolderNamedLikeTheUpdateFileIsIgnored) {
+    writeSettings({"[S]", "a=1"});
+    ASSERT_TRUE(QDir().mkpath(updateFile()));
+    EXPECT_EQ(ReadSettingString("S", "a", ""), "1");
+    EXPECT_TRUE(QFileInfo(updateFile()).isDir());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(UpdateFile, AnUnreadableSettingsFileLeavesTheStoreAbsentAndIsReported) {
+    writeUpdate({"[S]", "a=2"});
+    ASSERT_TRUE(QDir().mkpath(IniFileName));
+    OpenSettings();
+    EXPECT_FALSE(IniFile);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Fehler beim Öffnen von " + IniFileName);
+    // The update is not lost: it was archived before the reload.
+    EXPECT_EQ(fileText(archiveFolder() + "/Update_001.INI"), "[S]\r\na=2\r\n");
+}
