@@ -55,7 +55,9 @@ TEST(EncodeQuotedValue, EveryOtherTextComesBackUnchanged) {
                              QString("a'"),
                              QString("\t"),
                              QString("'quoted'"),
-                             QString("Ende\n")};
+                             QString("Ende\n"),
+                             QString("\n'¡"),
+                             QString("a\r''b")};
     for (const QString& text : texts) {
         const QString stored = EncodeQuotedValue(text);
         EXPECT_EQ(DecodeQuotedValue(stored), text) << stored.toStdString();
