@@ -1,0 +1,98 @@
+#include "benchoptions.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "testutil.h"
+
+namespace {
+
+ParsedBenchOptions parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "--pty=/tmp/x.pty");
+    return parseBenchOptions(args);
+}
+
+TEST(BenchOptions, DefaultsAreAQuietlyBehavingDevice) {
+    const ParsedBenchOptions p = parse({});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.ptyPath, "/tmp/x.pty");
+    EXPECT_FALSE(p.options.socketPath.empty());
+    EXPECT_TRUE(p.options.device.hasRiseTime);
+    EXPECT_FALSE(p.options.deterministic);
+    EXPECT_FALSE(p.options.device.faults.noAnswerG);
+    EXPECT_EQ(p.options.device.faults.errorInsteadOfG, -1);
+    EXPECT_EQ(p.options.splitPieces, 1);
+    EXPECT_EQ(p.options.closeAfterPulses, 0);
+    EXPECT_DOUBLE_EQ(p.options.compliance, 20.0);
+}
+
+TEST(BenchOptions, EveryFaultOptionIsTakenUp) {
+    const ParsedBenchOptions p =
+        parse({"--no-answer=GK", "--error-answer=G3", "--error-answer", "K7", "--short-calibration",
+               "--garble-answer=4", "--split=3", "--answer-delay=250", "--close-after-pulses=2",
+               "--no-risetime", "--deterministic", "--seed=99", "--compliance=15.5", "--Vth=5.5",
+               "--Rs", "0.001", "--socket=/tmp/s.sock", "--log=/tmp/l.log"});
+    ASSERT_EQ(p.error, "");
+    const BenchOptions& o = p.options;
+    EXPECT_TRUE(o.device.faults.noAnswerG);
+    EXPECT_TRUE(o.device.faults.noAnswerK);
+    EXPECT_EQ(o.device.faults.errorInsteadOfG, 3);
+    EXPECT_EQ(o.device.faults.errorInsteadOfK, 7);
+    EXPECT_TRUE(o.device.faults.shortCalibration);
+    EXPECT_EQ(o.device.faults.garbleAnswer, 4);
+    EXPECT_EQ(o.splitPieces, 3);
+    EXPECT_EQ(o.answerDelayMs, 250);
+    EXPECT_EQ(o.closeAfterPulses, 2);
+    EXPECT_FALSE(o.device.hasRiseTime);
+    EXPECT_TRUE(o.deterministic);
+    EXPECT_EQ(o.seed, 99u);
+    EXPECT_DOUBLE_EQ(o.compliance, 15.5);
+    EXPECT_DOUBLE_EQ(o.dut.Vth, 5.5);
+    EXPECT_DOUBLE_EQ(o.dut.Rs, 0.001);
+    EXPECT_EQ(o.socketPath, "/tmp/s.sock");
+    EXPECT_EQ(o.logPath, "/tmp/l.log");
+}
+
+TEST(BenchOptions, UnusableCommandLinesAreRefusedWithAReason) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {{"--no-answer=S"}, "--no-answer"},
+        {{"--error-answer=G"}, "--error-answer"},
+        {{"--error-answer=S3"}, "--error-answer"},
+        {{"--split=0"}, "--split"},
+        {{"--answer-delay=-5"}, "--answer-delay"},
+        {{"--close-after-pulses=x"}, "--close-after-pulses"},
+        {{"--garble-answer=0"}, "--garble-answer"},
+        {{"--compliance=0"}, "--compliance"},
+        {{"--Kp=-1"}, "--Kp"},
+        {{"--fast"}, "unknown option"},
+        {{"--deterministic=yes"}, "takes no value"},
+        {{"--seed"}, "needs a value"},
+        {{"stray"}, "unexpected argument"},
+        {{"--dut=/nonexistent/dut.txt"}, "cannot read"},
+    };
+    for (const Case& c : cases) {
+        const ParsedBenchOptions p = parse(c.args);
+        EXPECT_NE(p.error.find(c.complaint), std::string::npos)
+            << c.args.front() << ": " << p.error;
+    }
+    EXPECT_NE(parseBenchOptions({}).error.find("--pty"), std::string::npos);
+}
+
+TEST(BenchOptions, DeviceFileSetsTheTransistor) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("dut.txt");
+    ASSERT_TRUE(testutil::writeBytes(file, "Vth = 6.1\nKp = 60\n"));
+    const ParsedBenchOptions p = parse({"--dut=" + file.toStdString(), "--Kp=65"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_DOUBLE_EQ(p.options.dut.Vth, 6.1);
+    EXPECT_DOUBLE_EQ(p.options.dut.Kp, 65.0); // later options win
+
+    ASSERT_TRUE(testutil::writeBytes(file, "Vth = 6.1\nbroken\n"));
+    EXPECT_NE(parse({"--dut=" + file.toStdString()}).error.find("line 2"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,445 @@
+#include "benchharness.h"
+#include "igbtmodel.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+using benchtest::BenchProcess;
+using benchtest::DriverLibrary;
+using benchtest::PtyClient;
+
+#define START_BENCH(bench, port)                                                                   \
+    ASSERT_TRUE((bench).ready()) << (bench).failure().toStdString();                               \
+    ASSERT_TRUE((port).open((bench).ptyPath()))
+
+TEST(BenchProcess, SpeaksTheDeviceProtocolOnItsPort) {
+    BenchProcess bench;
+    PtyClient port;
+    START_BENCH(bench, port);
+    EXPECT_TRUE(QFileInfo(bench.ptyPath()).isSymLink());
+    ASSERT_TRUE(port.send("V;K;G;P2500,100,150,100,1500;G;S;X;"));
+    const char* const patterns[] = {
+        "K:\\d+,(-?\\d+,){17}#\r\n",
+        "G:(\\d+,){5}[0-3],#\r\n",
+        "G:2500,100,150,100,1500,2,#\r\n",
+        "E1#\r\n",
+    };
+    for (const char* pattern : patterns) {
+        const std::string answer = port.readAnswer();
+        EXPECT_TRUE(std::regex_match(answer, std::regex(pattern))) << pattern << " <- " << answer;
+    }
+    ASSERT_TRUE(bench.waitForLog("CMD", "X"));
+    EXPECT_EQ(bench.logEntries("CMD"),
+              QStringList({"V", "K", "G", "P2500,100,150,100,1500", "G", "S", "X"}));
+    EXPECT_EQ(bench.logEntries("ANSWER").size(), 4);
+    const QStringList pulses = bench.logEntries("PULSE");
+    ASSERT_EQ(pulses.size(), 1);
+    EXPECT_TRUE(pulses[0].contains("I=2500 tp=100 tr=150 Ig=100 Vg=1500 range=2"))
+        << pulses[0].toStdString();
+    EXPECT_TRUE(pulses[0].contains("not-armed"));
+}
+
+struct FaultCase {
+    const char* name;
+    QStringList options;
+    const char* input;
+    std::vector<std::string> answers; // expected answers in order, by their start
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BenchFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(BenchFaultTest, MisbehavesAsAsked) {
+    const FaultCase c = GetParam();
+    BenchProcess bench(c.options);
+    PtyClient port;
+    START_BENCH(bench, port);
+    ASSERT_TRUE(port.send(c.input));
+    for (const std::string& expected : c.answers) {
+        const std::string answer = port.readAnswer();
+        EXPECT_EQ(answer.rfind(expected, 0), 0u) << expected << " <- " << answer;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BenchFaultTest,
+    ::testing::Values(
+        // The answer after the silent one shows that nothing came in between.
+        FaultCase{"NoAnswerToG", {"--no-answer=G"}, "G;K;", {"K:"}},
+        FaultCase{"NoAnswerToK", {"--no-answer=K"}, "K;G;", {"G:"}},
+        FaultCase{"ErrorInsteadOfG", {"--error-answer=G4"}, "G;K;", {"E4#\r\n", "K:"}},
+        FaultCase{"ErrorInsteadOfK", {"--error-answer=K9"}, "K;G;", {"E9#\r\n", "G:"}},
+        FaultCase{"ShortCalibration",
+                  {"--short-calibration"},
+                  "K;",
+                  {"K:20012,-7,40021,12,100037,-25,200054,31,1003,-2,2006,3,4011,-4,8019,5,"
+                   "200043,#\r\n"}},
+        FaultCase{"GarbledSecondAnswer",
+                  {"--garble-answer=2"},
+                  "G;G;G;",
+                  {"G:250,", "G:25?0,10?0,", "G:250,"}},
+        FaultCase{"WithoutRiseTime",
+                  {"--no-risetime"},
+                  "P250,100,150,100,1500;P300,200,80,1200;G;",
+                  {"E2#\r\n", "G:300,200,80,1200,0,#\r\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BenchProcess, SplitAnswersArriveInPiecesAndWhole) {
+    constexpr int Pieces = 4;
+    BenchProcess bench({"--split=" + QString::number(Pieces)});
+    PtyClient port;
+    START_BENCH(bench, port);
+    ASSERT_TRUE(port.send("G;"));
+    EXPECT_EQ(port.readAnswer(), "G:250,100,150,100,1500,0,#\r\n");
+    ASSERT_TRUE(bench.waitForLogCount("WRITE", Pieces));
+    const QStringList writes = bench.logEntries("WRITE");
+    ASSERT_EQ(writes.size(), Pieces);
+    EXPECT_EQ(writes.join(""), "G:250,100,150,100,1500,0,#\\r\\n");
+}
+
+TEST(BenchProcess, AnswersWaitForTheDelay) {
+    constexpr int DelayMs = 300;
+    BenchProcess bench({"--answer-delay=" + QString::number(DelayMs)});
+    PtyClient port;
+    START_BENCH(bench, port);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(port.send("G;"));
+    EXPECT_EQ(port.readAnswer().rfind("G:", 0), 0u);
+    EXPECT_GE(clock.elapsed(), DelayMs);
+}
+
+TEST(BenchProcess, ClosesThePortAfterTheChosenPulse) {
+    BenchProcess bench({"--close-after-pulses=2"});
+    PtyClient port;
+    START_BENCH(bench, port);
+    ASSERT_TRUE(port.send("S;G;"));
+    EXPECT_EQ(port.readAnswer().rfind("G:", 0), 0u);
+    ASSERT_TRUE(port.send("S;G;"));
+    EXPECT_TRUE(port.waitForClose());
+    EXPECT_TRUE(bench.waitForLog("CLOSE", "after pulse 2"));
+    EXPECT_FALSE(QFileInfo::exists(bench.ptyPath()));
+    EXPECT_TRUE(bench.logEntries("ANSWER").size() == 1);
+}
+
+TEST(BenchProcess, RefusesToStartWhereAnotherBenchServes) {
+    BenchProcess first;
+    ASSERT_TRUE(first.ready()) << first.failure().toStdString();
+    BenchProcess second({"--socket=" + first.socketPath()});
+    EXPECT_FALSE(second.ready());
+    EXPECT_TRUE(second.failure().contains("another bench")) << second.failure().toStdString();
+}
+
+// --- the simulated driver -------------------------------------------------------------------
+
+// Every name the program looks up, in its order.
+const char* const EntryPoints[] = {
+    "InitInstrument",
+    "ExitInstrument",
+    "GetCalibrationDate",
+    "GetSerialNumber",
+    "GetAvailableSensitivities",
+    "GetAvailableResolutions",
+    "GetNrChannels",
+    "GetMaxSampleFrequencyF",
+    "GetMaxRecordLength",
+    "GetDCLevelStatus",
+    "ADC_Start",
+    "ADC_Running",
+    "ADC_Abort",
+    "ADC_ForceTrig",
+    "ADC_Triggered",
+    "ADC_Ready",
+    "ADC_GetDataCh",
+    "ADC_GetDataVoltCh",
+    "GetDigitalInputValues",
+    "GetOneDigitalValue",
+    "SetDataReadyCallback",
+    "SetDataReadyEvent",
+    "SetTransferMode",
+    "GetTransferMode",
+    "SetResolution",
+    "GetResolution",
+    "SetInstrumentConfig",
+    "GetInstrumentConfig",
+    "GetMeasureMode",
+    "SetMeasureMode",
+    "GetRecordLength",
+    "SetRecordLength",
+    "GetPostSamples",
+    "SetPostSamples",
+    "GetSampleFrequencyF",
+    "SetSampleFrequencyF",
+    "GetExternalClock",
+    "SetExternalClock",
+    "GetSensitivity",
+    "SetSensitivity",
+    "GetAutoRanging",
+    "SetAutoRanging",
+    "GetCoupling",
+    "SetCoupling",
+    "GetDcLevel",
+    "SetDcLevel",
+    "GetTriggerSource",
+    "SetTriggerSource",
+    "GetTriggerMode",
+    "SetTriggerMode",
+    "GetTriggerModeCh",
+    "SetTriggerModeCh",
+    "GetTriggerLevel",
+    "SetTriggerLevel",
+    "GetTriggerHys",
+    "SetTriggerHys",
+    "GetMaxSampleFrequency",
+    "StartMeasurement",
+    "GetMeasurement",
+    "GetMeasurementRaw",
+    "GetOneMeasurement",
+    "GetOneMeasurementRaw",
+    "GetOneMeasurementRawCh",
+    "ADC_GetData",
+    "ADC_GetDataVolt",
+    "GetSampleFrequency",
+    "SetSampleFrequency",
+    "GetTriggerTimeOut",
+    "SetTriggerTimeOut",
+};
+
+// Typed access to the entry points the tests call.
+struct Scope {
+    explicit Scope(const DriverLibrary& d)
+        : init(d.get<decltype(InitInstrument)>("InitInstrument")),
+          start(d.get<decltype(ADC_Start)>("ADC_Start")),
+          running(d.get<decltype(ADC_Running)>("ADC_Running")),
+          ready(d.get<decltype(ADC_Ready)>("ADC_Ready")),
+          abort(d.get<decltype(ADC_Abort)>("ADC_Abort")),
+          force(d.get<decltype(ADC_ForceTrig)>("ADC_ForceTrig")),
+          data(d.get<decltype(ADC_GetDataCh)>("ADC_GetDataCh")),
+          setRecordLength(d.get<decltype(SetRecordLength)>("SetRecordLength")),
+          getRecordLength(d.get<decltype(GetRecordLength)>("GetRecordLength")),
+          setPostSamples(d.get<decltype(SetPostSamples)>("SetPostSamples")),
+          getPostSamples(d.get<decltype(GetPostSamples)>("GetPostSamples")),
+          setFrequency(d.get<decltype(SetSampleFrequency)>("SetSampleFrequency")),
+          getFrequency(d.get<decltype(GetSampleFrequency)>("GetSampleFrequency")),
+          maxFrequency(d.get<decltype(GetMaxSampleFrequency)>("GetMaxSampleFrequency")),
+          setResolution(d.get<decltype(SetResolution)>("SetResolution")),
+          getResolution(d.get<decltype(GetResolution)>("GetResolution")),
+          setSensitivity(d.get<decltype(SetSensitivity)>("SetSensitivity")) {}
+
+    // The set-up the program makes with its built-in settings, shortened to keep tests quick.
+    void setUp(std::uint32_t record, std::uint32_t post, std::uint8_t bits, double voltageSens) {
+        std::uint32_t frequency = 50000000;
+        setFrequency(&frequency);
+        setPostSamples(0);
+        setRecordLength(record);
+        setPostSamples(post);
+        setResolution(bits);
+        double sens[] = {voltageSens, 8.0, 8.0};
+        for (std::uint8_t channel = 1; channel <= 3; ++channel)
+            setSensitivity(channel, &sens[channel - 1]);
+    }
+
+    bool waitReady() const {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < benchtest::AnswerTimeoutMs) {
+            if (running() == 1 && ready() == 1)
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
+    decltype(InitInstrument)* init;
+    decltype(ADC_Start)* start;
+    decltype(ADC_Running)* running;
+    decltype(ADC_Ready)* ready;
+    decltype(ADC_Abort)* abort;
+    decltype(ADC_ForceTrig)* force;
+    decltype(ADC_GetDataCh)* data;
+    decltype(SetRecordLength)* setRecordLength;
+    decltype(GetRecordLength)* getRecordLength;
+    decltype(SetPostSamples)* setPostSamples;
+    decltype(GetPostSamples)* getPostSamples;
+    decltype(SetSampleFrequency)* setFrequency;
+    decltype(GetSampleFrequency)* getFrequency;
+    decltype(GetMaxSampleFrequency)* maxFrequency;
+    decltype(SetResolution)* setResolution;
+    decltype(GetResolution)* getResolution;
+    decltype(SetSensitivity)* setSensitivity;
+};
+
+TEST(SimulatedDriver, ExportsEveryEntryPoint) {
+    QTemporaryDir dir;
+    DriverLibrary driver(dir.filePath("none.sock"));
+    ASSERT_TRUE(driver.loaded()) << driver.failure().toStdString();
+    EXPECT_EQ(std::size(EntryPoints), 69u);
+    for (const char* name : EntryPoints)
+        EXPECT_NE(driver.symbol(name), nullptr) << name;
+}
+
+TEST(SimulatedDriver, FindsNoInstrumentWithoutABench) {
+    QTemporaryDir dir;
+    DriverLibrary driver(dir.filePath("none.sock"));
+    ASSERT_TRUE(driver.loaded()) << driver.failure().toStdString();
+    Scope scope(driver);
+    EXPECT_EQ(scope.init(0), 1);
+    EXPECT_NE(scope.start(), 0);
+    EXPECT_EQ(scope.running(), 0);
+}
+
+TEST(SimulatedDriver, RemembersAndReportsItsSettings) {
+    QTemporaryDir dir;
+    DriverLibrary driver(dir.filePath("none.sock"));
+    ASSERT_TRUE(driver.loaded()) << driver.failure().toStdString();
+    Scope scope(driver);
+    EXPECT_EQ(scope.maxFrequency(), 50000000u);
+    struct FrequencyCase {
+        std::uint32_t asked;
+        std::uint32_t used;
+    };
+    for (const FrequencyCase c : {FrequencyCase{10000000, 10000000}, {80000000, 50000000}}) {
+        std::uint32_t frequency = c.asked;
+        scope.setFrequency(&frequency);
+        EXPECT_EQ(scope.getFrequency(), c.used) << c.asked;
+    }
+    // The program's order: no post samples, the record, then the post samples.
+    scope.setPostSamples(0);
+    scope.setRecordLength(300000);
+    scope.setPostSamples(275000);
+    EXPECT_EQ(scope.getRecordLength(), 300000u);
+    EXPECT_EQ(scope.getPostSamples(), 275000u);
+    scope.setRecordLength(2000000); // beyond the largest record
+    EXPECT_EQ(scope.getRecordLength(), 524288u);
+    scope.setPostSamples(600000);
+    EXPECT_EQ(scope.getPostSamples(), 524288u);
+    for (const std::uint8_t bits : {std::uint8_t{12}, std::uint8_t{16}}) {
+        std::uint8_t used = 0;
+        scope.setResolution(bits);
+        scope.getResolution(&used);
+        EXPECT_EQ(used, bits);
+    }
+}
+
+struct CaptureFixture : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(bench.ready()) << bench.failure().toStdString();
+        ASSERT_TRUE(port.open(bench.ptyPath()));
+        ASSERT_TRUE(driver.loaded()) << driver.failure().toStdString();
+        ASSERT_EQ(scope.init(0), 0);
+    }
+    std::vector<std::uint16_t> channel(std::uint8_t number) {
+        std::vector<std::uint16_t> samples(scope.getRecordLength());
+        EXPECT_EQ(scope.data(number, samples.data()), 0);
+        return samples;
+    }
+
+    BenchProcess bench{{"--deterministic"}};
+    PtyClient port;
+    DriverLibrary driver{bench.socketPath()};
+    Scope scope{driver};
+};
+
+// 50 MHz, 50 us before the trigger and 500 us after it.
+constexpr std::uint32_t TestRecord = 27500;
+constexpr std::uint32_t TestPost = 25000;
+constexpr double SamplesPerMicrosecond = 50.0;
+
+TEST_F(CaptureFixture, PulseConvertedWithTheCalibrationGivesTheModel) {
+    constexpr std::uint8_t Bits = 12;
+    ASSERT_TRUE(port.send("K;"));
+    const std::vector<long> k = benchtest::answerValues(port.readAnswer());
+    ASSERT_EQ(k.size(), 18u);
+    scope.setUp(TestRecord, TestPost, Bits, 8.0);
+    ASSERT_EQ(scope.start(), 0);
+    EXPECT_EQ(scope.running(), 1);
+    EXPECT_EQ(scope.ready(), 0);
+    ASSERT_TRUE(port.send("P4000,300,100,100,1500;G;"));
+    const std::vector<long> g = benchtest::answerValues(port.readAnswer());
+    ASSERT_EQ(g.size(), 6u);
+    ASSERT_EQ(g[5], 3); // 400 A: the 800 A range
+    ASSERT_TRUE(port.send("S;"));
+    ASSERT_TRUE(scope.waitReady());
+
+    const auto v = channel(1), a = channel(2), vg = channel(3);
+    const double vFull = k[6] / 10000.0, vOffset = k[7] / 10000.0;
+    const double aFull = k[14] / 10.0, aOffset = k[15] / 10.0;
+    const double gFull = k[16] / 10000.0, gOffset = k[17] / 10000.0;
+    const double step = 16 * 2.0 / 65535.0; // one 12-bit converter step, per unit of full range
+    const double vce = igbtVce(IgbtParameters{}, 400.0, 15.0);
+    const std::size_t pre = TestRecord - TestPost;
+    // The last 10 us of the 300 us pulse, where the program measures.
+    for (std::size_t i = pre + 290 * SamplesPerMicrosecond; i < pre + 300 * SamplesPerMicrosecond;
+         ++i) {
+        ASSERT_NEAR(benchtest::rawToValue(v[i], vFull, vOffset), vce, step * vFull) << i;
+        ASSERT_NEAR(benchtest::rawToValue(a[i], aFull, aOffset), 400.0, step * aFull) << i;
+        ASSERT_NEAR(benchtest::rawToValue(vg[i], gFull, gOffset), 15.0, step * gFull) << i;
+    }
+    EXPECT_NEAR(benchtest::rawToValue(a[pre - 10], aFull, aOffset), 0.0, step * aFull);
+    EXPECT_TRUE(bench.waitForLog("CAPTURE", "record=27500 post=25000 pre=2500"));
+}
+
+TEST_F(CaptureFixture, ACaptureIsReportedOnceUntilAllChannelsAreRead) {
+    scope.setUp(TestRecord, TestPost, 12, 8.0);
+    ASSERT_EQ(scope.start(), 0);
+    ASSERT_TRUE(port.send("S;"));
+    ASSERT_TRUE(scope.waitReady());
+    channel(1);
+    channel(2);
+    EXPECT_EQ(scope.running(), 1);
+    EXPECT_EQ(scope.ready(), 1);
+    channel(3);
+    EXPECT_EQ(scope.running(), 0);
+    EXPECT_EQ(scope.ready(), 0);
+
+    // The next pulse is seen again after a new start, and gives the same record.
+    const auto first = channel(2);
+    ASSERT_EQ(scope.start(), 0);
+    ASSERT_TRUE(port.send("S;"));
+    ASSERT_TRUE(scope.waitReady());
+    EXPECT_EQ(channel(2), first);
+}
+
+TEST_F(CaptureFixture, AnAbortedCaptureNeverBecomesReady) {
+    scope.setUp(TestRecord, TestPost, 12, 8.0);
+    ASSERT_EQ(scope.start(), 0);
+    ASSERT_EQ(scope.abort(), 0);
+    EXPECT_EQ(scope.running(), 0);
+    ASSERT_TRUE(port.send("S;G;"));
+    port.readAnswer();
+    ASSERT_TRUE(bench.waitForLog("PULSE", "not-armed"));
+    EXPECT_EQ(scope.ready(), 0);
+    EXPECT_EQ(scope.running(), 0);
+}
+
+TEST_F(CaptureFixture, AForcedTriggerDeliversAnIdleRecord) {
+    scope.setUp(TestRecord, TestPost, 16, 8.0);
+    ASSERT_EQ(scope.start(), 0);
+    ASSERT_EQ(scope.force(), 0);
+    ASSERT_TRUE(scope.waitReady());
+    const auto a = channel(2);
+    EXPECT_EQ(*std::min_element(a.begin(), a.end()), *std::max_element(a.begin(), a.end()));
+    EXPECT_TRUE(bench.waitForLog("CAPTURE", "idle"));
+}
+
+TEST_F(CaptureFixture, VoltageBeyondItsRangeOverflows) {
+    ASSERT_TRUE(port.send("P4000,300,100,100,800;"));
+    scope.setUp(TestRecord, TestPost, 16, 1.0); // the 2 V range; the transistor hits 20 V
+    ASSERT_EQ(scope.start(), 0);
+    ASSERT_TRUE(port.send("S;"));
+    ASSERT_TRUE(scope.waitReady());
+    const auto v = channel(1);
+    const std::size_t top = TestRecord - TestPost + 200 * SamplesPerMicrosecond;
+    EXPECT_EQ(v[top], 65535);
+}
+
+} // namespace
