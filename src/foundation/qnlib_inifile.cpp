@@ -3,6 +3,7 @@
 #include "qnlib_codec.h"
 #include "qnlib_str.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -220,5 +221,12 @@ bool TMemIniFile::UpdateFile() {
         text.append(line);
         text.append(LineEnd);
     }
+    // Readers store keys that already hold their default again; a file that holds these bytes
+    // already is left alone, which spares the disk a synchronised rewrite.
+    QFile current(FFileName);
+    if (current.open(QIODevice::ReadOnly) && current.size() == text.size() &&
+        current.readAll() == toCp1252(text) && current.error() == QFileDevice::NoError)
+        return true;
+    current.close();
     return writeCp1252FileAtomic(FFileName, text);
 }
