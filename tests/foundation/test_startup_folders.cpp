@@ -1,0 +1,83 @@
+#include "qninit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct StartFolderCase {
+    const char* current;
+    const char* programFile;
+    const char* expected;
+};
+
+class StartFolderTest : public ::testing::TestWithParam<StartFolderCase> {};
+
+TEST_P(StartFolderTest, TakesTheCurrentFolderUnlessItIsTheRoot) {
+    const StartFolderCase& c = GetParam();
+    EXPECT_EQ(StartFolder(QString::fromUtf8(c.current), QString::fromUtf8(c.programFile)),
+              QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartFolderTest,
+    ::testing::Values(
+        // Started from its own folder.
+        StartFolderCase{"/home/labor/Mess/TK", "/home/labor/Mess/TK/TK470", "/home/labor/Mess/TK"},
+        // The current folder wins even when the program file lies elsewhere.
+        StartFolderCase{"/home/labor/Serie", "/opt/tk470/TK470", "/home/labor/Serie"},
+        // A launcher without working folder starts in the root: the program's folder is used.
+        StartFolderCase{"/", "/home/labor/Mess/TK/messplatz", "/home/labor/Mess/TK"},
+        // An unknown current folder (deleted under the process) falls back the same way.
+        StartFolderCase{"", "/home/labor/Mess/TK/messplatz", "/home/labor/Mess/TK"},
+        // Short folder names are no roots.
+        StartFolderCase{"/ab", "/opt/tk470/TK470", "/ab"},
+        // A program file in the root gives no start folder at all.
+        StartFolderCase{"/", "/messplatz", ""}, StartFolderCase{"", "", ""}));
+
+struct ParentCase {
+    const char* appPath;
+    const char* expected;
+};
+
+class ParentFolderTest : public ::testing::TestWithParam<ParentCase> {};
+
+TEST_P(ParentFolderTest, CutsTheLastFolder) {
+    EXPECT_EQ(ParentFolder(QString::fromUtf8(GetParam().appPath)),
+              QString::fromUtf8(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParentFolderTest,
+                         ::testing::Values(ParentCase{"/home/labor/Mess/TK", "/home/labor/Mess"},
+                                           ParentCase{"/ab/c", "/ab"},
+                                           // Fewer than two characters left: the folder itself.
+                                           ParentCase{"/a/b", "/a"}, ParentCase{"/TK", "/TK"},
+                                           ParentCase{"TK", "TK"}));
+
+struct CreatableCase {
+    const char* path;
+    bool network;
+    bool creatable;
+};
+
+class FolderCreationTest : public ::testing::TestWithParam<CreatableCase> {};
+
+TEST_P(FolderCreationTest, CreatesOnlyLocalFolderPaths) {
+    const CreatableCase& c = GetParam();
+    EXPECT_EQ(IsNetworkPath(QString::fromUtf8(c.path)), c.network);
+    EXPECT_EQ(IsCreatableFolder(QString::fromUtf8(c.path)), c.creatable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FolderCreationTest,
+                         ::testing::Values(CreatableCase{"/home/labor/Mess/TK/Data", false, true},
+                                           CreatableCase{"//server/freigabe/Daten", true, false},
+                                           // Only a leading double separator marks a share.
+                                           CreatableCase{"/home/labor//Daten", false, true},
+                                           CreatableCase{"Daten", false, false},
+                                           CreatableCase{"", false, false}));
+
+TEST(InstanceLockFileName, LiesInTheGivenFolderNamedAfterTheProgram) {
+    EXPECT_EQ(InstanceLockFileName(QStringLiteral("/tmp"), QStringLiteral("TK470")),
+              QStringLiteral("/tmp/TK470.lock"));
+}
+
+} // namespace
