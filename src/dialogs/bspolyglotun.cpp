@@ -17,6 +17,7 @@
 #include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QQueue>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -349,7 +350,9 @@ private:
     Property items() {
         Property p;
         if (auto* combo = qobject_cast<QComboBox*>(object)) {
+            // Replacing the texts is no choice of the operator: the window's handlers stay quiet.
             p.setLines = [combo](const QStringList& lines) {
+                const QSignalBlocker quiet(combo);
                 const int current = combo->currentIndex();
                 combo->clear();
                 combo->addItems(lines);
@@ -358,6 +361,7 @@ private:
             };
         } else if (auto* list = qobject_cast<QListWidget*>(object)) {
             p.setLines = [list](const QStringList& lines) {
+                const QSignalBlocker quiet(list);
                 const int current = list->currentRow();
                 list->clear();
                 list->addItems(lines);

@@ -6,6 +6,7 @@
 #include "testutil.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -39,6 +40,10 @@ public:
         ListView1->setHeaderLabels({"Name", "Wert"});
         Edit1 = new QLineEdit(this);
         Edit1->setObjectName("Edit1");
+        ComboBox1 = new QComboBox(this);
+        ComboBox1->setObjectName("ComboBox1");
+        ComboBox1->addItems({"manuell", "Ausgang", "Transfer"});
+        ComboBox1->setCurrentIndex(1);
         CheckBox1 = new QCheckBox("Auto", this);
         CheckBox1->setObjectName("CheckBox1");
         Translator = new TbsPolyglotTranslator(this);
@@ -52,6 +57,7 @@ public:
     QListWidget* ListBox1;
     QTreeWidget* ListView1;
     QLineEdit* Edit1;
+    QComboBox* ComboBox1;
     QCheckBox* CheckBox1;
     TbsPolyglotTranslator* Translator;
 };
@@ -328,6 +334,20 @@ TEST_F(WindowTranslation, StringListsAndCollectionItems) {
     EXPECT_EQ(itemsOf(window->ListBox1), QStringList({"one", "two, three", "four", "it's"}));
     EXPECT_EQ(window->ListView1->headerItem()->text(0), "Name");
     EXPECT_EQ(window->ListView1->headerItem()->text(1), "Value");
+}
+
+TEST_F(WindowTranslation, ComboItemsKeepTheChoiceWithoutTellingTheWindow) {
+    writeLanguage("b", "1031", "[TFoPolyTest]\nComboBox1.Items.Strings=manual,output,transfer\n");
+    core->SetLangsDir(folder("b"));
+    manager = std::make_unique<TbsPolyglotManager>();
+    window = std::make_unique<TFoPolyTest>(nullptr);
+    int changes = 0;
+    QObject::connect(window->ComboBox1, &QComboBox::currentIndexChanged, [&] { ++changes; });
+    window->Translator->SetManager(manager.get());
+    window->Translator->Translate();
+    EXPECT_EQ(window->ComboBox1->itemText(2), "transfer");
+    EXPECT_EQ(window->ComboBox1->currentIndex(), 1);
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(WindowTranslation, PathsThatNameNothingAreIgnored) {
