@@ -670,14 +670,17 @@ void TFoTK470::resizeEvent(QResizeEvent* Event) {
 bool TFoTK470::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::Resize && Watched == XYChart)
         PlaceChartOverlays();
-    if (Event->type() == QEvent::KeyPress) {
+    if (Event->type() == QEvent::KeyPress && !ForwardingKey) {
         auto* Widget = qobject_cast<QWidget*>(Watched);
-        // Each key press is filtered once, for the widget it is first delivered to.
-        if (Widget != nullptr && Widget->window() == this &&
-            (Widget == QApplication::focusWidget() || Widget == this)) {
+        if (Widget != nullptr && Widget->window() == this) {
             auto* Key = static_cast<QKeyEvent*>(Event);
             if (FormKeyDown(Key->key(), Key->modifiers()))
                 return true;
+            // The key goes on to the control once, however far it then travels up the parents.
+            ForwardingKey = true;
+            QApplication::sendEvent(Watched, Event);
+            ForwardingKey = false;
+            return true;
         }
     }
     return QWidget::eventFilter(Watched, Event);

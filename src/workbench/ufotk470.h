@@ -257,6 +257,7 @@ protected:
 
 private:
     static ExitQuestion& ExitQuestionHandler();
+    bool ForwardingKey = false;
     void CreateComponents();
     QWidget* CreateRightPanel();
     QWidget* CreateLeftPanel();

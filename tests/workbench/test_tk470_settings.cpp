@@ -1,0 +1,433 @@
+// The main window's settings: what its creation reads (and writes back when absent) and what its
+// exit stores.
+
+#include "tk470_fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <qcustomplot.h>
+
+#include "thdtimer.h"
+#include "tk470_widgets.h"
+
+namespace {
+
+struct Expected {
+    const char* Section;
+    QString Key;
+    QString Value;
+};
+
+// Numbers compare by value (the store may write 1,6 or 1.6); everything else as text.
+bool SameValue(const QString& Actual, const QString& Wanted) {
+    bool ActualIsNumber = false;
+    bool WantedIsNumber = false;
+    const double A = QString(Actual).replace(u',', u'.').toDouble(&ActualIsNumber);
+    const double W = QString(Wanted).replace(u',', u'.').toDouble(&WantedIsNumber);
+    if (ActualIsNumber && WantedIsNumber)
+        return qFuzzyCompare(A + 1.0, W + 1.0);
+    return Actual == Wanted;
+}
+
+void PressKey(QWidget* Target, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+    QKeyEvent Press(QEvent::KeyPress, Key, Modifiers);
+    QApplication::sendEvent(Target, &Press);
+}
+
+std::vector<Expected> CreationDefaults() {
+    const QString Today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    std::vector<Expected> Keys = {
+        {"Programm", "LetzterVersuchsPfad", DataPath + "/" + Today},
+        {"Programm", "Use_Risetime", "true"},
+        {"Programm", "SpeichernalsJPG", "true"},
+        {"Programm", "SpeichernSofort", "true"},
+        {"Programm", "Kommentareingeben", "true"},
+        {"Programm", "UseCursor", "true"},
+        {"Programm", "Autoloeschen", "true"},
+        {"Programm", "EndeOhneSpeichern", "false"},
+        {"Programm", "Fullscreen", "false"},
+        {"Programm", "AutoTraceInc", "false"},
+        {"Betriebsart", "Kennliniennamenspeichern", "false"},
+        {"Betriebsart", "MaximalStrom", "5000"},
+        {"Betriebsart", "Gatespannung", "1"},
+        {"Betriebsart", "GateStrom", "100"},
+        {"Betriebsart", "LastStrom", "10"},
+        {"Betriebsart", "Lastdauer", "100"},
+        {"Betriebsart", "Anstiegdauer", "100"},
+        {"Betriebsart", "IniWertebeiStart", "true"},
+        {"Betriebsart", "TriggerOffset", "10"},
+        {"Betriebsart", "TriggerMode", "0"},
+        {"Betriebsart", "Triggersource", "4"},
+        {"Betriebsart", "ADCResolution", "12"},
+        {"Betriebsart", "SampleTime_ns", "10000000"},
+        {"Betriebsart", "SampleTimeFaktor", "1.6"},
+        {"Betriebsart", "Samplerate_Hz", "50000000"},
+        {"Betriebsart", "Oversampling", "1"},
+        {"Betriebsart", "Messpunkt_Offset", "10"},
+        {"Betriebsart", "Betriebsart", "0"},
+        {"Betriebsart", "Verstelldelay", "500"},
+        {"Betriebsart", "Timerdelay", "200"},
+        {"Betriebsart", "Automatik_autoinc", "false"},
+        {"Betriebsart", "Automatik_IncWert", "10"},
+        {"Betriebsart", "Automatik_StartWert", "10"},
+        {"Betriebsart", "Automatik_MaxStrom", "10"},
+        {"Betriebsart", "Transfer_IncWert", "5"},
+        {"Betriebsart", "Transfer_StartWert", "100"},
+        {"Betriebsart", "Transfer_MaxStrom", "400"},
+        {"Betriebsart", "Transfer_Spannung", "1"},
+        {"Betriebsart", "MessbereichV", "3"},
+        {"Charteinstellungen", "Farbe_00", "255"},
+        {"Charteinstellungen", "Farbe_01", "65535"},
+        {"Charteinstellungen", "Transfer_abbrechen_STrom", "false"},
+        {"Charteinstellungen", "FarbeCursor", "65535"},
+        {"Charteinstellungen", "Farbeansteigend", "0"},
+        {"Charteinstellungen", "Farbeabfallend", "0"},
+        {"Charteinstellungen", "FarbeVSkala", "0"},
+        {"Charteinstellungen", "FarbeVgSkala", "0"},
+        {"Charteinstellungen", "FarbeASkala", "0"},
+        {"Charteinstellungen", "FarbeTSkala", "0"},
+        {"Charteinstellungen", "Farbescope", "16777215"},
+        {"Charteinstellungen", "FarbeWall", "8421504"},
+        {"Charteinstellungen", "Schussanzeige_manuell", "false"},
+        {"Charteinstellungen", "Schussanzeige_oc", "false"},
+        {"Charteinstellungen", "Schussanzeige_tc", "false"},
+        {"Charteinstellungen", "FarbeaKennlinie", "65535"},
+        {"COMPort", "Port", "COM1"},
+        {"COMPort", "Baudrate", "57600"},
+        {"COMPort", "Datenbits", "8"},
+        {"COMPort", "Stopbits", "1"},
+        {"COMPort", "Parity", "n"},
+        {"COMPort", "MGAdresse", "a"},
+        {"ADC_A", "DC", "1"},
+        {"ADC_A", "Scale_00", "8"},
+        {"ADC_A", "Scale_01", "9"},
+        {"ADC_A", "Scale_02", "11"},
+        {"ADC_A", "Scale_03", "11"},
+        {"ADC_V", "DC", "1"},
+        {"ADC_V", "Scale_00", "1"},
+        {"ADC_V", "Scale_01", "2"},
+        {"ADC_V", "Scale_02", "3"},
+        {"ADC_V", "Scale_03", "4"},
+        {"ADC_VG", "DC", "1"},
+    };
+    for (int Index = 2; Index < ChartSeriesCount; ++Index)
+        Keys.push_back({"Charteinstellungen",
+                        QStringLiteral("Farbe_%1").arg(Index, 2, 10, QChar(u'0')), "65280"});
+    for (int Digit = 0; Digit < DeviceErrorDigits; ++Digit)
+        Keys.push_back(
+            {"Fehlercodes", "Fehlertext_" + QString::number(Digit), "E" + QString::number(Digit)});
+    auto AddScale = [&Keys](const char* Section, const QString& Suffix, const TSkala& Row) {
+        Keys.push_back({Section, "Range" + Suffix, Row.Name});
+        Keys.push_back({Section, "SkalaMax" + Suffix, QString::number(Row.SkalaMax)});
+        Keys.push_back({Section, "Einheit" + Suffix, Row.Einheit});
+        Keys.push_back({Section, "Ticks" + Suffix, QString::number(Row.Ticks)});
+        Keys.push_back({Section, "Format" + Suffix, Row.Format});
+    };
+    const auto A = BuiltInScaleA();
+    for (int Row = 0; Row < ScaleACount; ++Row)
+        AddScale("Scale_A", QStringLiteral("_%1").arg(Row, 2, 10, QChar(u'0')), A[Row]);
+    const auto V = BuiltInScaleV();
+    for (int Row = 0; Row < ScaleVCount; ++Row)
+        AddScale("Scale_V", QStringLiteral("_%1").arg(Row, 2, 10, QChar(u'0')), V[Row]);
+    AddScale("Scale_Vg", QString(), BuiltInScaleVg());
+    return Keys;
+}
+
+} // namespace
+
+TEST_F(MainWindowFixture, FreshSettingsFileGetsEveryKeyTheWindowReads) {
+    writeSettings({});
+    create();
+    for (const Expected& Key : CreationDefaults()) {
+        const auto Value = onDisk(Key.Section, Key.Key);
+        ASSERT_TRUE(Value.has_value()) << Key.Section << "/" << Key.Key.toStdString();
+        EXPECT_TRUE(SameValue(*Value, Key.Value))
+            << Key.Section << "/" << Key.Key.toStdString() << " = " << Value->toStdString()
+            << ", wanted " << Key.Value.toStdString();
+    }
+    for (int Index = 0; Index < ChartSeriesCount; ++Index)
+        EXPECT_FALSE(
+            onDisk("Charteinstellungen", QStringLiteral("Name_%1").arg(Index, 2, 10, QChar(u'0'))))
+            << Index;
+}
+
+TEST_F(MainWindowFixture, ExitStoresSeriesValuesAndCalibrationWithTheirDecimals) {
+    writeSettings({});
+    create();
+    window->show();
+    PressKey(window.get(), Qt::Key_End);
+    ASSERT_TRUE(ProgramClosing);
+    const std::vector<Expected> Written = {
+        {"Betriebsart", "Automatik_IncWert", "10,00"},
+        {"Betriebsart", "Automatik_StartWert", "10,00"},
+        {"Betriebsart", "Automatik_MaxStrom", "10,00"},
+        {"Betriebsart", "Transfer_IncWert", "5,00"},
+        {"Betriebsart", "Transfer_StartWert", "100,00"},
+        {"Betriebsart", "Transfer_MaxStrom", "400,00"},
+        {"Betriebsart", "Transfer_Spannung", "1,00"},
+        {"Kalibrierwerte", "ADC_V0_Fullrange", "2,0000"},
+        {"Kalibrierwerte", "ADC_V0_Offset", "0,0000"},
+        {"Kalibrierwerte", "ADC_V3_Fullrange", "20,0000"},
+        {"Kalibrierwerte", "ADC_A0_Fullrange", "100,0"},
+        {"Kalibrierwerte", "ADC_A3_Fullrange", "800,0"},
+        {"Kalibrierwerte", "ADC_A3_Offset", "0,0"},
+        {"Kalibrierwerte", "ADC_Vg_Fullrange", "20,0000"},
+        {"Kalibrierwerte", "ADC_Vg_Offset", "0,0000"},
+        {"Betriebsart", "TriggerSource", "4"},
+        {"Betriebsart", "oversampling", "1"},
+        {"Betriebsart", "MessbereichV", "3"},
+        {"Programm", "AutoTraceInc", "false"},
+        {"Charteinstellungen", "FarbeaKennlinie", "65535"},
+    };
+    for (const Expected& Key : Written)
+        EXPECT_EQ(onDisk(Key.Section, Key.Key).value_or("<absent>"), Key.Value)
+            << Key.Section << "/" << Key.Key.toStdString();
+    for (int Index = 0; Index < ChartSeriesCount; ++Index)
+        EXPECT_FALSE(
+            onDisk("Charteinstellungen", QStringLiteral("Name_%1").arg(Index, 2, 10, QChar(u'0'))));
+}
+
+TEST_F(MainWindowFixture, ExitWritesTheOperatorsSeriesValues) {
+    writeSettings({});
+    create();
+    window->EditStartwert_A->setValue(12.5);
+    window->EditSpannung_T->setValue(2.25);
+    window->EditBetriebsart->setCurrentIndex(ModeTransfer);
+    window->Autoinc_A->setChecked(true);
+    window->KLSchar->setChecked(true);
+    window->MessbereichV->setCurrentIndex(1);
+    window->StoreSettingsAndClose();
+    EXPECT_EQ(onDisk("Betriebsart", "Automatik_StartWert"), "12,50");
+    EXPECT_EQ(onDisk("Betriebsart", "Transfer_Spannung"), "2,25");
+    EXPECT_EQ(onDisk("Betriebsart", "Betriebsart"), "2");
+    EXPECT_EQ(onDisk("Betriebsart", "Automatik_autoinc"), "true");
+    EXPECT_EQ(onDisk("Programm", "AutoTraceInc"), "true");
+    EXPECT_EQ(onDisk("Betriebsart", "MessbereichV"), "1");
+}
+
+TEST_F(MainWindowFixture, SeriesTitlesComeBackOnlyWhenTheyAreStored) {
+    struct Case {
+        const char* Stored;
+        QString Title1;
+        QString Title9;
+        bool NameKeys;
+    };
+    for (const Case& Run :
+         {Case{"true", "Serie A", "trace08", true}, Case{"false", "Kennwerte", "trace08", false}}) {
+        writeSettings({"[Betriebsart]", QStringLiteral("Kennliniennamenspeichern=") + Run.Stored,
+                       "[Charteinstellungen]", "Farbe_05=255"});
+        create();
+        window->SerieKennwerte->setName("Serie A");
+        window->StoreSettingsAndClose();
+        ProgramClosing = false;
+        create();
+        SCOPED_TRACE(Run.Stored);
+        EXPECT_EQ(window->SerieKennwerte->name(), Run.Title1);
+        EXPECT_EQ(window->ChartSeries(9)->name(), Run.Title9);
+        EXPECT_EQ(onDisk("Charteinstellungen", "Name_01").has_value(), Run.NameKeys);
+        // Colours are restored either way.
+        EXPECT_EQ(window->SeriesColor(5), 255);
+        EXPECT_EQ(window->ChartSeries(5)->pen().color(), QColor(255, 0, 0));
+        EXPECT_EQ(window->ChartListBox1->item(0)->text(), Run.Title1);
+        EXPECT_EQ(window->EditKennlinientitle->text(), "trace01");
+    }
+}
+
+TEST_F(MainWindowFixture, VoltageRangeIsHeldInsideTheFourRanges) {
+    struct Case {
+        int Stored;
+        int Range;
+        const char* Shown;
+    };
+    for (const Case& Run : {Case{9, 3, "20 V"}, Case{-1, 0, "2 V"}, Case{7, 3, "20 V"},
+                            Case{-5, 0, "2 V"}, Case{1, 1, "4 V"}, Case{2, 2, "10 V"}}) {
+        writeSettings({"[Betriebsart]", "MessbereichV=" + QString::number(Run.Stored)});
+        create();
+        EXPECT_EQ(window->Series.RangeVIndex, Run.Range) << Run.Stored;
+        EXPECT_EQ(window->MessbereichV->currentText(), Run.Shown) << Run.Stored;
+        EXPECT_EQ(window->Series.ShownScaleV, RangeV[Run.Range].ScaleIndex);
+        EXPECT_EQ(ActiveRangeV.Fullrange, RangeV[Run.Range].Fullrange);
+        // Setting the box during creation only takes the index: the file keeps the stored text.
+        EXPECT_EQ(onDisk("Betriebsart", "MessbereichV"), QString::number(Run.Stored));
+    }
+}
+
+TEST_F(MainWindowFixture, ByteSizedValuesKeepTheirLowEightBits) {
+    writeSettings({"[Betriebsart]", "Triggersource=260", "TriggerMode=257", "ADCResolution=526",
+                   "[ADC_A]", "DC=258", "[ADC_V]", "DC=255", "[ADC_VG]", "DC=256"});
+    create();
+    EXPECT_EQ(Triggersource, 4);
+    EXPECT_EQ(TriggerMode, 1);
+    EXPECT_EQ(ADCResolution, 14);
+    EXPECT_EQ(DcLevelA, 2);
+    EXPECT_EQ(DcLevelV, 255);
+    EXPECT_EQ(DcLevelVg, 0);
+}
+
+TEST_F(MainWindowFixture, AcquisitionSettingsSurviveAnExitUnderTheirWrittenKeys) {
+    writeSettings({"[Betriebsart]", "Triggersource=7", "Oversampling=3", "TriggerOffset=5",
+                   "Samplerate_Hz=25000000", "SampleTime_ns=2000000", "TriggerMode=2"});
+    create();
+    window->StoreSettingsAndClose();
+    ResetOscilloscopeBinding();
+    ProgramClosing = false;
+    create();
+    EXPECT_EQ(Triggersource, 7);
+    EXPECT_EQ(Oversampling, 3);
+    EXPECT_EQ(TriggerOffset, 5u);
+    EXPECT_EQ(Samplerate_Hz, 25000000u);
+    EXPECT_EQ(SampleTime_ns, 2000000u);
+    EXPECT_EQ(TriggerMode, 2);
+}
+
+TEST_F(MainWindowFixture, ScaleTextsAreCutToTenCharactersInTheTableOnly) {
+    const QString Long = QStringLiteral("0123456789ABCDEF");
+    writeSettings({"[Scale_A]", "Range_03=" + Long, "SkalaMax_03=12,5", "Einheit_03=kA",
+                   "[Scale_V]", "Format_04=#0.000 Volt!", "[Scale_Vg]", "Ticks=4"});
+    create();
+    EXPECT_EQ(ScaleA[3].Name, "0123456789");
+    EXPECT_DOUBLE_EQ(ScaleA[3].SkalaMax, 12.5);
+    EXPECT_EQ(ScaleA[3].Einheit, "kA");
+    EXPECT_EQ(ScaleA[3].Decimals, 1);
+    EXPECT_EQ(ScaleV[4].Format, "#0.000 Vol");
+    EXPECT_DOUBLE_EQ(ScaleVg.Ticks, 4.0);
+    EXPECT_EQ(ScaleA[2].Name, "5 A");
+    EXPECT_EQ(onDisk("Scale_A", "Range_03"), Long);
+}
+
+TEST_F(MainWindowFixture, RangesTakeTheirDefaultScalesFromTheSettings) {
+    writeSettings({"[ADC_A]", "Scale_00=5", "Scale_02=7", "Scale_03=99", "[ADC_V]", "Scale_03=0",
+                   "Scale_01=-4"});
+    create();
+    EXPECT_EQ(RangeA[0].ScaleIndex, 5);
+    EXPECT_EQ(RangeA[2].ScaleIndex, 7);
+    // An index beyond the scale table would let the axes read past it: held at its end.
+    EXPECT_EQ(RangeA[3].ScaleIndex, ScaleACount - 1);
+    EXPECT_EQ(RangeV[1].ScaleIndex, 0);
+    EXPECT_EQ(RangeV[3].ScaleIndex, 0);
+    // The current range at creation is 2: its default scale is the one shown.
+    EXPECT_EQ(window->Series.ShownScaleA, 7);
+    EXPECT_EQ(window->Series.ShownScaleV, 0);
+    EXPECT_DOUBLE_EQ(ActiveRangeA.Fullrange, 400.0);
+}
+
+TEST_F(MainWindowFixture, RiseTimeEditIsHiddenWithoutRiseTime) {
+    for (const bool Use : {false, true}) {
+        writeSettings({"[Programm]", QStringLiteral("Use_Risetime=") + (Use ? "ja" : "false")});
+        create();
+        window->show();
+        EXPECT_EQ(window->Use_Risetime, Use);
+        EXPECT_EQ(window->EditAnstieg->isVisible(), Use);
+        EXPECT_EQ(window->LabelAnstieg->isVisible(), Use);
+        EXPECT_EQ(window->LabelAnstiegEinheit->isVisible(), Use);
+        EXPECT_EQ(window->LabelAnstieg->text(), "Anstiegsdauer");
+        EXPECT_TRUE(window->editLastdauer->isVisible());
+    }
+}
+
+TEST_F(MainWindowFixture, LastTestFolderIsSplitIntoFolderAndTestName) {
+    struct Case {
+        QString Stored;
+        QString Folder;
+        QString Name;
+    };
+    const QString LongName = QString(40, u'x');
+    for (const Case& Run : {Case{"  /data/tk470/Serie 7  ", "/data/tk470", "Serie 7"},
+                            Case{"/data/tk470/", "/data/tk470", ""}, Case{"OhneOrdner", "", ""},
+                            Case{"/d/" + LongName, "/d", QString(30, u'x')}}) {
+        writeSettings({"[Programm]", "LetzterVersuchsPfad=" + Run.Stored});
+        create();
+        EXPECT_EQ(window->testpfad->text(), Run.Folder) << Run.Stored.toStdString();
+        EXPECT_EQ(window->editTestname->text(), Run.Name) << Run.Stored.toStdString();
+        if (!Run.Folder.isEmpty())
+            EXPECT_EQ(window->Pfadanzeige->text(), Run.Folder + "/" + Run.Name);
+    }
+}
+
+TEST_F(MainWindowFixture, OperatingParametersAndSwitchesAreRestored) {
+    writeSettings({"[Betriebsart]",
+                   "Gatespannung=15,5",
+                   "GateStrom=250",
+                   "LastStrom=120",
+                   "Lastdauer=400",
+                   "Anstiegdauer=300",
+                   "IniWertebeiStart=false",
+                   "Verstelldelay=700",
+                   "Timerdelay=150",
+                   "MaximalStrom=800",
+                   "Automatik_StartWert=900",
+                   "Transfer_IncWert=7,5",
+                   "[Programm]",
+                   "UseCursor=false",
+                   "Autoloeschen=false",
+                   "AutoTraceInc=true",
+                   "EndeOhneSpeichern=ja",
+                   "Fullscreen=true",
+                   "[Charteinstellungen]",
+                   "FarbeCursor=255",
+                   "Transfer_abbrechen_STrom=true"});
+    create();
+    TFoTK470& W = *window;
+    EXPECT_DOUBLE_EQ(W.EditGateSpannung->value(), 15.5);
+    EXPECT_EQ(W.EditGateStrom->value(), 250);
+    EXPECT_DOUBLE_EQ(W.editlaststrom->value(), 120.0);
+    EXPECT_EQ(W.editLastdauer->value(), 400);
+    EXPECT_EQ(W.EditAnstieg->value(), 300);
+    EXPECT_FALSE(W.IniWertebeiStart);
+    EXPECT_EQ(W.ParamTimer->Interval(), 700u);
+    EXPECT_EQ(W.Progtimer->Interval(), 150u);
+    EXPECT_DOUBLE_EQ(W.MaximalStrom, 800.0);
+    for (QDoubleSpinBox* Edit : {W.editlaststrom, W.EditMaxStrom_A, W.EditMaxStrom_T,
+                                 W.EditStartwert_A, W.EditStartwert_T})
+        EXPECT_DOUBLE_EQ(Edit->maximum(), 800.0) << Edit->objectName().toStdString();
+    // A stored value above the current limit is held at it.
+    EXPECT_DOUBLE_EQ(W.EditStartwert_A->value(), 800.0);
+    EXPECT_DOUBLE_EQ(W.EditIncwert_T->value(), 7.5);
+    EXPECT_FALSE(W.usecursor->isChecked());
+    EXPECT_FALSE(W.xyCursor->Active);
+    EXPECT_FALSE(W.Nearestpoint->Active);
+    EXPECT_EQ(W.Nearestpoint->PenColor, QColor(255, 0, 0));
+    EXPECT_FALSE(W.loeschenbeimstart->isChecked());
+    EXPECT_TRUE(W.KLSchar->isChecked());
+    EXPECT_TRUE(W.Speichern1->isEnabled());
+    EXPECT_TRUE(W.EndeOhneSpeichern);
+    EXPECT_TRUE(W.Fullscreen);
+    EXPECT_TRUE(W.Transfer_abbrechen_STrom);
+    // Filling the edits is not an operator's change: nothing is waiting to be sent.
+    EXPECT_FALSE(W.ParamTimer->Enabled());
+}
+
+TEST_F(MainWindowFixture, StoredModeSelectsTheModeItOnlyWhenTheSelectorHoldsIt) {
+    struct Case {
+        int Stored;
+        int Selected;
+    };
+    for (const Case& Run : {Case{1, 1}, Case{2, 2}, Case{5, 0}, Case{-1, -1}, Case{-3, 0}}) {
+        writeSettings({"[Betriebsart]", "Betriebsart=" + QString::number(Run.Stored)});
+        create();
+        EXPECT_EQ(window->GetBetriebsart(), Run.Selected) << Run.Stored;
+    }
+}
+
+TEST_F(MainWindowFixture, DevicePortAndErrorTextsComeFromTheirSections) {
+    writeSettings({"[COMPort]", "Port=/dev/ttyUSB3", "Baudrate=115200", "Datenbits=7",
+                   "Stopbits=1.5", "Parity=even", "MGAdresse=b", "[Fehlercodes]",
+                   "Fehlertext_3=Übertemperatur"});
+    create();
+    EXPECT_EQ(DevicePortSettings.Port, "/dev/ttyUSB3");
+    EXPECT_EQ(DevicePortSettings.Baudrate, 115200);
+    EXPECT_EQ(DevicePortSettings.Datenbits, 7);
+    EXPECT_EQ(DevicePortSettings.Stopbits, "1.5");
+    EXPECT_EQ(DevicePortSettings.Parity, "even");
+    EXPECT_EQ(DevicePortSettings.MGAdresse, "b");
+    EXPECT_EQ(DeviceErrorTexts[3], "Übertemperatur");
+    EXPECT_EQ(DeviceErrorTexts[4], "E4");
+}

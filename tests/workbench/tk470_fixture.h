@@ -1,0 +1,100 @@
+#pragma once
+
+// A main window on a settings folder of its own: the settings file lives in a temporary folder,
+// every global the window reads or changes starts from its built-in value, the exit question is
+// answered by the test and message boxes are recorded instead of shown.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "devicelink.h"
+#include "qninit.h"
+#include "qnlib_codec.h"
+#include "qnlib_ini.h"
+#include "qnlib_msgbox.h"
+#include "qnlib_str.h"
+#include "testutil.h"
+#include "ufotk470.h"
+#include "ufotk470_scales.h"
+#include "uhs4dll.h"
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        saved = {ConfigPath, IniFileName, DataPath};
+        ConfigPath = dir.filePath(QStringLiteral("Config"));
+        ASSERT_TRUE(QDir().mkpath(ConfigPath));
+        IniFileName = ConfigPath + QStringLiteral("/VELMARCK.INI");
+        DataPath = dir.filePath(QStringLiteral("Daten"));
+        IniFile.reset();
+        VariableList.reset();
+        LocalizedBoolean = false;
+        DecimalSeparator = QLatin1Char(',');
+        ProgramClosing = false;
+        ResetOscilloscopeBinding();
+        ScaleA = BuiltInScaleA();
+        ScaleV = BuiltInScaleV();
+        ScaleVg = BuiltInScaleVg();
+        DevicePortSettings = TDevicePortSettings();
+        previousBoxHandler = SetMsgBoxHandler([this](const MsgBoxRequest& Request) {
+            boxes.push_back(Request);
+            return MsgBoxResult::Ok;
+        });
+        TFoTK470::SetExitQuestionHandler([this](const QString& Text) {
+            questions.append(Text);
+            return exitAnswer;
+        });
+    }
+
+    void TearDown() override {
+        window.reset();
+        TFoTK470::SetExitQuestionHandler(nullptr);
+        SetMsgBoxHandler(previousBoxHandler);
+        IniFile.reset();
+        VariableList.reset();
+        ProgramClosing = false;
+        ConfigPath = saved[0];
+        IniFileName = saved[1];
+        DataPath = saved[2];
+    }
+
+    // Writes the settings file as Windows-1252 with CR LF line ends.
+    void writeSettings(const QStringList& Lines) const {
+        ASSERT_TRUE(testutil::writeBytes(IniFileName, toCp1252(Lines.join("\r\n") + "\r\n")));
+    }
+
+    // Creates the main window as the main routine does; the store is reloaded from the file.
+    TFoTK470& create() {
+        window.reset();
+        IniFile.reset();
+        window = std::make_unique<TFoTK470>();
+        return *window;
+    }
+
+    // The value a fresh load of the file gives, or nothing when the key is absent.
+    static std::optional<QString> onDisk(const QString& Section, const QString& Key) {
+        const QString Absent = QStringLiteral("\x01absent");
+        TMemIniFile Ini(IniFileName);
+        const QString Value = Ini.ReadString(Section, Key, Absent);
+        if (Value == Absent)
+            return std::nullopt;
+        return Value;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TFoTK470> window;
+    std::vector<MsgBoxRequest> boxes;
+    QStringList questions;
+    bool exitAnswer = true;
+
+private:
+    std::array<QString, 3> saved;
+    MsgBoxHandler previousBoxHandler;
+};
