@@ -206,11 +206,17 @@ QString boundsKey(const QString& formKey) {
 } // namespace
 
 void OpenSettings() {
+    // Deleting the update file may show notices that run other handlers, which read settings
+    // again: those use the store as it is instead of applying and archiving the update again.
+    static bool applyingUpdate = false;
     bool ok = true;
-    if (!ConfigPath.isEmpty()) {
+    if (!ConfigPath.isEmpty() && !applyingUpdate) {
         const QFileInfo update(configFile(QString::fromLatin1(UpdateFileName)));
-        if (update.exists() && update.isFile())
+        if (update.exists() && update.isFile()) {
+            applyingUpdate = true;
             ok = applyUpdateFile(update.filePath());
+            applyingUpdate = false;
+        }
     }
     if (ok && !IniFile)
         ok = loadStore();

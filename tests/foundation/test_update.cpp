@@ -171,3 +171,22 @@ TEST_F(UpdateFile, AnUnreadableSettingsFileLeavesTheStoreAbsentAndIsReported) {
     // The update is not lost: it was archived before the reload.
     EXPECT_EQ(fileText(archiveFolder() + "/Update_001.INI"), "[S]\r\na=2\r\n");
 }
+
+TEST_F(UpdateFile, SettingsReadWhileANoticeIsShownDoNotApplyItAgain) {
+    writeSettings({"[S]", "a=1"});
+    writeUpdate({"[S]", "a=2"});
+    // A read-only update file makes the deletion show a notice; the operator's event loop runs
+    // other handlers meanwhile, and they read settings.
+    ASSERT_TRUE(QFile::setPermissions(updateFile(), QFileDevice::ReadOwner));
+    QStringList seenDuringNotice;
+    SetNoticeHandler([&](const QString& text) {
+        notices.append(text);
+        seenDuringNotice.append(ReadSettingString("S", "a", ""));
+    });
+    EXPECT_EQ(ReadSettingString("S", "a", ""), "2");
+    EXPECT_EQ(notices.size(), 1); // V1, then the attribute is cleared and the file goes
+    EXPECT_EQ(seenDuringNotice, QStringList({"1"}));
+    EXPECT_FALSE(QFileInfo::exists(updateFile()));
+    EXPECT_TRUE(QFileInfo::exists(archiveFolder() + "/Update_001.INI"));
+    EXPECT_FALSE(QFileInfo::exists(archiveFolder() + "/Update_002.INI"));
+}
