@@ -46,6 +46,33 @@ struct SplitMix64 {
     }
 };
 
+// Rounds to the nearest whole number, halves to even, without a library call: adding 1.5 x 2^52
+// leaves no fraction bits. Valid far beyond the converter's codes.
+inline double roundToEven(double x) {
+    constexpr double Shift = 6755399441055744.0;
+    return (x + Shift) - Shift; // IEEE arithmetic: the compiler may not fold this away
+}
+
+// Physical value to converter code in one multiply-add, clipped to the converter's codes.
+struct ChannelConverter {
+    double scale;   // codes per unit, in converter steps
+    double zero;    // code of value 0, in converter steps
+    double highest; // highest code, in converter steps
+    int step;
+
+    ChannelConverter(const ChannelCalibration& range, int resolution)
+        : step(converterStep(resolution)) {
+        scale = RawSpan / (2.0 * range.fullrange) / step;
+        zero = (RawZero - range.offset * RawSpan / (2.0 * range.fullrange)) / step;
+        highest = static_cast<double>(RawCodes / step - 1);
+    }
+
+    std::uint16_t operator()(double value, double noiseSteps) const {
+        const double code = roundToEven(value * scale + zero + noiseSteps);
+        return static_cast<std::uint16_t>(std::clamp(code, 0.0, highest) * step);
+    }
+};
+
 } // namespace
 
 int voltageRangeForSensitivity(double sensitivity) {
@@ -61,11 +88,7 @@ int converterStep(int resolution) {
 
 std::uint16_t rawSample(double value, const ChannelCalibration& range, int resolution,
                         double noiseSteps) {
-    const int step = converterStep(resolution);
-    const double exact = RawZero + (value - range.offset) * RawSpan / (2.0 * range.fullrange);
-    const double code = std::nearbyint(exact / step + noiseSteps) * step;
-    const double highest = RawCodes - step;
-    return static_cast<std::uint16_t>(std::clamp(code, 0.0, highest));
+    return ChannelConverter(range, resolution)(value, noiseSteps);
 }
 
 void generatePulse(const PulseConditions& c, const CaptureGeometry& g, std::uint16_t* voltage,
@@ -75,7 +98,9 @@ void generatePulse(const PulseConditions& c, const CaptureGeometry& g, std::uint
     const ChannelCalibration aRange =
         c.calibration.currentRange(std::clamp(c.currentRange, 0, DeviceRangeCount - 1));
     const ChannelCalibration gRange = c.calibration.gateRange();
-    const int resolution = g.resolution;
+    const ChannelConverter toVoltage(vRange, g.resolution);
+    const ChannelConverter toCurrent(aRange, g.resolution);
+    const ChannelConverter toGate(gRange, g.resolution);
     const double usPerSample =
         MicrosecondsPerSecond / std::max<std::uint32_t>(1, g.sampleFrequency);
     const double pre = g.preTriggerSamples();
@@ -128,8 +153,8 @@ void generatePulse(const PulseConditions& c, const CaptureGeometry& g, std::uint
         else if (t >= gateOffUs)
             vg = std::max(0.0, setGate - gateSlope * (t - gateOffUs));
 
-        voltage[k] = rawSample(lastVce, vRange, resolution, noise());
-        current[k] = rawSample(lastIc, aRange, resolution, noise());
-        gate[k] = rawSample(vg, gRange, resolution, noise());
+        voltage[k] = toVoltage(lastVce, noise());
+        current[k] = toCurrent(lastIc, noise());
+        gate[k] = toGate(vg, noise());
     }
 }

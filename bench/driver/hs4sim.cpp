@@ -260,6 +260,9 @@ extern "C" {
 
 uint16_t InitInstrument(uint16_t) {
     Lock lock(driver.mutex);
+    // Always a fresh connection: an older one may lead to a bench that has gone since.
+    driver.disconnect();
+    driver.ready = false;
     return driver.connect() ? HS4SIM_OK : HS4SIM_NO_INSTRUMENT;
 }
 
