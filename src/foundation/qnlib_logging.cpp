@@ -40,6 +40,30 @@ void reportUnwritten(const QString& Reason, const QString& Line) {
     toStandardError(Line);
 }
 
+LogBusyCursorHook& busyCursorHook() {
+    static LogBusyCursorHook hook;
+    return hook;
+}
+
+// Shows the hourglass for its lifetime, also when a failed write ends the flush early.
+class BusyCursor {
+public:
+    // Without the application (the very end of the program) there is no cursor to change.
+    BusyCursor() : FHook(QCoreApplication::instance() ? busyCursorHook() : LogBusyCursorHook()) {
+        if (FHook)
+            FHook(true);
+    }
+    ~BusyCursor() {
+        if (FHook)
+            FHook(false);
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    LogBusyCursorHook FHook;
+};
+
 void processPendingEvents() {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
@@ -141,6 +165,9 @@ bool TQNLogFile::Flush() {
     FReopenTried = false;
     // Held while events are processed: an entry logged by a nested handler joins this flush.
     std::lock_guard lock(QueueLock);
+    if (Queue.empty())
+        return true;
+    const BusyCursor busy;
     while (!Queue.empty()) {
         const TLogItem item = Queue.front();
         CheckDate(item.Time);
@@ -272,6 +299,10 @@ void WriteLog(const QString& Source, const QString& Text) {
         LogFile = created;
     }
     LogFile->log(Source, Text, QDateTime::currentDateTime());
+}
+
+void SetLogBusyCursorHook(LogBusyCursorHook Hook) {
+    busyCursorHook() = std::move(Hook);
 }
 
 void LogModuleShutdown() {

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <mutex>
 
 // One queued entry.
@@ -86,6 +87,11 @@ void WriteLog(const QString& Source, const QString& Text);
 
 // At program end, after the windows are gone: writes the queued entries, then the close line.
 void LogModuleShutdown();
+
+// The foundation has no cursor: the dialogs floor installs a hook that shows the hourglass while
+// a flush writes (Busy true) and restores the previous cursor afterwards (Busy false).
+using LogBusyCursorHook = std::function<void(bool Busy)>;
+void SetLogBusyCursorHook(LogBusyCursorHook Hook);
 
 // AppName, or AppName + "_" + the first parameter (blanks trimmed) when the program was started
 // with parameters; Arguments excludes the program itself.

@@ -436,3 +436,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {QString(300, QLatin1Char('p'))},
                      QStringLiteral("TK470_") + QString(249, QLatin1Char('p'))}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(LogTest, BusyCursorIsShownWhileAFlushWrites) {
+    std::vector<std::pair<bool, int>> calls; // busy flag, entries still queued
+    SetLogBusyCursorHook([&](bool busy) { calls.emplace_back(busy, LogFile->QueuedCount()); });
+    WriteLog(QStringLiteral("Info"), QStringLiteral("A"));
+    WriteLog(QStringLiteral("Info"), QStringLiteral("B"));
+    ASSERT_TRUE(LogFile->Flush());
+    ASSERT_TRUE(LogFile->Flush()); // nothing queued: the cursor stays as it is
+    SetLogBusyCursorHook({});
+    const std::vector<std::pair<bool, int>> expected{{true, 2}, {false, 0}};
+    EXPECT_EQ(calls, expected);
+}
