@@ -1,6 +1,7 @@
 #include "qnlib_translator.h"
 
 #include "bspolyglotun.h"
+#include "dialog_pictures.h"
 #include "klocales.h"
 #include "qninit.h"
 #include "qnlib_ini.h"
@@ -141,10 +142,12 @@ TQnTranslator::TQnTranslator()
 
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setIcon(ButtonPicture(ButtonPictureKind::Ok));
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     ESCBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
     ESCBtn->setObjectName(QStringLiteral("ESCBtn"));
+    ESCBtn->setIcon(ButtonPicture(ButtonPictureKind::Cancel));
     connect(ESCBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     Localesview = new QTableWidget(0, LocalesColumnCount, this);
@@ -157,6 +160,8 @@ TQnTranslator::TQnTranslator()
         Localesview->setColumnWidth(c, ColumnWidths[c]);
     Localesview->horizontalHeader()->setStretchLastSection(true);
     Localesview->verticalHeader()->hide();
+    Localesview->setWordWrap(false);
+    Localesview->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Localesview->setSelectionBehavior(QAbstractItemView::SelectRows);
     Localesview->setSelectionMode(QAbstractItemView::SingleSelection);
     // A double click chooses the row, so editing starts by typing or F2.
