@@ -155,6 +155,9 @@ void TQNLogFile::FlushTick() {
         FFlushTimer->setEnabled(false);
     // After a failed write no further minute flush runs; the entries wait for the program's end.
     const bool written = Flush();
+    if (!written)
+        toStandardError(
+            QStringLiteral("Log: %1; entries kept until the program ends").arg(ErrorText));
     if (written && !ProgramClosing && FFlushTimer)
         FFlushTimer->setEnabled(true);
 }
