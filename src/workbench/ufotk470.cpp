@@ -25,6 +25,7 @@
 
 #include "bspolyglotun.h"
 #include "qnlib_ini.h"
+#include "qnlib_str.h"
 #include "qnlib_translator.h"
 #include "thdtimer.h"
 #include "tk470_widgets.h"
@@ -103,10 +104,20 @@ Spin* MakeSpin(QWidget* Parent, const QString& Name, const SpinDefinition& Defin
     return Edit;
 }
 
+// Numbers in the edits use the program's decimal separator and no thousands separator.
+QLocale NumberLocale() {
+    QLocale Locale = DecimalSeparator == QLatin1Char(',')
+                         ? QLocale(QLocale::German, QLocale::Germany)
+                         : QLocale::c();
+    Locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return Locale;
+}
+
 QDoubleSpinBox* MakeFloatSpin(QWidget* Parent, const QString& Name,
                               const SpinDefinition& Definition, int Decimals = FloatEditDecimals) {
     auto* Edit = new QDoubleSpinBox(Parent);
     Edit->setObjectName(Name);
+    Edit->setLocale(NumberLocale());
     Edit->setDecimals(Decimals);
     Edit->setRange(Definition.Minimum, Definition.Maximum);
     Edit->setSingleStep(Definition.Step);

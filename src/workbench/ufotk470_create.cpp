@@ -49,9 +49,12 @@ qint32 ReadScaleIndex(const QString& Section, int Range, qint32 Default, int Tab
     return std::clamp<qint32>(Index, 0, TableSize - 1);
 }
 
-QString TrackerStyle(qint32 Gutter, qint32 Color) {
-    return QStringLiteral("QSlider { background: %1; } QSlider::groove { background: %2; }")
-        .arg(ColorFromSetting(Color).name(), ColorFromSetting(Gutter).name());
+void ColorTracker(QSlider* Tracker, qint32 Gutter, qint32 Color) {
+    QPalette Colors = Tracker->palette();
+    Colors.setColor(QPalette::Window, ColorFromSetting(Color));
+    Colors.setColor(QPalette::Highlight, ColorFromSetting(Gutter));
+    Tracker->setPalette(Colors);
+    Tracker->setAutoFillBackground(true);
 }
 
 } // namespace
@@ -95,9 +98,9 @@ void TFoTK470::FormCreate() {
                            0, VoltageRangeMax);
     ReadScaleV();
     UTracker->setMaximum(ScaleVCount - 1);
-    UTracker->setStyleSheet(TrackerStyle(FarbeVSkala, FarbeWall));
+    ColorTracker(UTracker, FarbeVSkala, FarbeWall);
     ITracker->setMaximum(ScaleACount - 1);
-    ITracker->setStyleSheet(TrackerStyle(FarbeASkala, FarbeWall));
+    ColorTracker(ITracker, FarbeASkala, FarbeWall);
     ReadScaleVg();
 
     DeviceCalibrated = false;
