@@ -3,6 +3,7 @@
 #include "qnlib_translator.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFrame>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -29,6 +31,9 @@ const QRect EditPathPlace(5, 13, 420, 21);
 const QRect BitBtn1Place(438, 10, 71, 25);
 const QRect BitBtn2Place(513, 10, 112, 25);
 constexpr int FileListWidth = 210;
+constexpr int FileListNameWidth = 150;
+constexpr int ScrollSettleMs = 50;
+constexpr int ScrollFollowMs = 3000;
 const char* const DefaultCaption = "Pathdialog";
 
 // The desktop of this platform is the whole file system.
@@ -106,6 +111,7 @@ TPathdialog::TPathdialog(QWidget* parent)
                                   QAbstractItemView::SelectedClicked);
     FileListView->setDragDropMode(QAbstractItemView::DragDrop);
     FileListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    FileListView->header()->resizeSection(0, FileListNameWidth);
 
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
@@ -146,6 +152,24 @@ TPathdialog::TPathdialog(QWidget* parent)
                 if (current.isValid())
                     FolderTreeViewFolderSelected(folderModel->filePath(current));
             });
+    // The folders load and sort in the background: until the operator takes over the tree, the
+    // selection is centred again whenever the tree's rows have settled.
+    scrollTimer = new QTimer(this);
+    scrollTimer->setSingleShot(true);
+    scrollTimer->setInterval(ScrollSettleMs);
+    connect(scrollTimer, &QTimer::timeout, this, [this] { scrollToSelection(); });
+    const auto settle = [this] {
+        if (scrollPending)
+            scrollTimer->start();
+    };
+    connect(folderModel, &QAbstractItemModel::rowsInserted, this, settle);
+    connect(folderModel, &QAbstractItemModel::layoutChanged, this, settle);
+    connect(folderModel, &QFileSystemModel::directoryLoaded, this, settle);
+    const auto operatorTookOver = [this] { scrollPending = false; };
+    connect(FolderTreeView, &QTreeView::expanded, this, operatorTookOver);
+    connect(FolderTreeView, &QTreeView::collapsed, this, operatorTookOver);
+    connect(FolderTreeView, &QTreeView::pressed, this, operatorTookOver);
+    FolderTreeView->viewport()->installEventFilter(this);
     connect(FileListView, &QAbstractItemView::doubleClicked, this, &TPathdialog::listActivated);
     connect(FolderTreeView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { showContextMenu(FolderTreeView, pos); });
@@ -183,11 +207,20 @@ QString TPathdialog::ListedFolder() const {
 
 void TPathdialog::FormShow() {
     linked = true;
+    scrollPending = true;
+    scrollTimer->start();
+    QTimer::singleShot(ScrollFollowMs, this, [this] { scrollPending = false; });
     const QString folder = SelectedFolder();
     if (!folder.isEmpty()) {
         fileModel->setRootPath(folder);
         FileListView->setRootIndex(fileModel->index(folder));
     }
+}
+
+void TPathdialog::scrollToSelection() {
+    const QModelIndex current = FolderTreeView->currentIndex();
+    if (current.isValid())
+        FolderTreeView->scrollTo(current, QAbstractItemView::PositionAtCenter);
 }
 
 void TPathdialog::FolderTreeViewFolderSelected(const QString& Folder) {
@@ -196,6 +229,13 @@ void TPathdialog::FolderTreeViewFolderSelected(const QString& Folder) {
         fileModel->setRootPath(Folder);
         FileListView->setRootIndex(fileModel->index(Folder));
     }
+}
+
+bool TPathdialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FolderTreeView->viewport() &&
+        (event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress))
+        scrollPending = false;
+    return QDialog::eventFilter(watched, event);
 }
 
 void TPathdialog::showEvent(QShowEvent* event) {

@@ -11,6 +11,7 @@ class QFrame;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
+class QTimer;
 class QTreeView;
 
 class TPathdialog : public QDialog {
@@ -40,14 +41,18 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void listActivated(const QModelIndex& index);
+    void scrollToSelection();
     void showContextMenu(QTreeView* view, const QPoint& pos);
 
     QFileSystemModel* folderModel = nullptr;
     QFileSystemModel* fileModel = nullptr;
     bool linked = false;
+    bool scrollPending = false;
+    QTimer* scrollTimer = nullptr;
 };
 
 // Set only while SelectFolder runs.
