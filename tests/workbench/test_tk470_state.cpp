@@ -137,7 +137,11 @@ TEST_F(MainWindowFixture, SpinEditsHaveTheirRangesStepsAndInitialValues) {
 
 TEST_F(MainWindowFixture, StateAfterCreation) {
     writeSettings({});
+    const QString SavedInfo = ProductInfo;
+    ProductInfo = QStringLiteral("TK470 Kennlinienschreiber");
     create();
+    ProductInfo = SavedInfo;
+    EXPECT_EQ(window->windowTitle(), "TK470 Kennlinienschreiber");
     TFoTK470& W = *window;
     EXPECT_NE(W.Schuss, nullptr);
     EXPECT_NE(W.JpegImage, nullptr);
