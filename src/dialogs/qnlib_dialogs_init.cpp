@@ -61,5 +61,8 @@ void InstallDialogsModule() {
         InitMessageSettings();
         return true;
     };
+    // Normally the window is gone with the message loop; a start that never reached it
+    // must still end the window's timer thread.
+    routines.Shutdown = [] { FreeMessageForm(); };
     SetModuleRoutines(ProgramModule::MessageWindow, routines);
 }

@@ -105,13 +105,13 @@ TFoEingabe::TFoEingabe(QWidget* parent)
 
     ESCBtn = new QPushButton(this);
     ESCBtn->setObjectName("ESCBtn");
-    ESCBtn->setToolTip(TranslateText("abbrechen"));
+    ESCBtn->setToolTip("abbrechen");
     ESCBtn->setIcon(ButtonPicture(ButtonPictureKind::Cancel));
     connect(ESCBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     OKBtn = new QPushButton(this);
     OKBtn->setObjectName("OKBtn");
-    OKBtn->setToolTip(TranslateText("Daten übernehmen"));
+    OKBtn->setToolTip("Daten übernehmen");
     OKBtn->setIcon(ButtonPicture(ButtonPictureKind::Ok));
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
 

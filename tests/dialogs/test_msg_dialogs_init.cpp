@@ -78,7 +78,7 @@ TEST(DialogsModule, FileNoticesAreShownAsNoticeDialogs) {
     EXPECT_TRUE(sandbox.logText().contains(";DLG       ;Hinweis datei.ini"));
 }
 
-TEST(DialogsModule, MessageWindowSettingsAreReadAsAModuleStartUp) {
+TEST(DialogsModule, MessageWindowModuleReadsItsSettingsAndFreesTheWindow) {
     SettingsSandbox sandbox(ProgramKeys{{"Fehlermeldezeit", "1234"}});
     ASSERT_EQ(MessageSettings().Fehlermeldezeit, 1234);
     InstallDialogsModule();
@@ -88,4 +88,10 @@ TEST(DialogsModule, MessageWindowSettingsAreReadAsAModuleStartUp) {
     ASSERT_TRUE(writeCp1252FileAtomic(IniFileName, "[PROGRAMM]\r\nFehlermeldezeit=777\r\n"));
     EXPECT_TRUE(routines.Startup());
     EXPECT_EQ(MessageSettings().Fehlermeldezeit, 777);
+
+    ASSERT_TRUE(routines.Shutdown);
+    ShowInfoMessage("vor dem Ende");
+    ASSERT_NE(FoMsg, nullptr);
+    routines.Shutdown();
+    EXPECT_EQ(FoMsg, nullptr);
 }
