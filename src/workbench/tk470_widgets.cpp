@@ -41,6 +41,7 @@ void TCheckLed::setLowColor(const QColor& Value) {
 
 void TCheckLed::setCaption(const QString& Value) {
     Text = Value;
+    setMinimumWidth(sizeHint().width());
     updateGeometry();
     update();
 }

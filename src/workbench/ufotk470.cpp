@@ -41,6 +41,8 @@ const QString WindowFontFamily = QStringLiteral("Arial");
 constexpr int WindowFontPixels = 12;
 constexpr int RightPanelWidth = 201;
 constexpr int ToolButtonSize = 32;
+constexpr int ReadOutMinimumWidth = 40;
+constexpr int ReadOutMaximumWidth = 90;
 const QColor ModeSelectorColor(0, 255, 0); // lime
 
 // Spin edits: range, step and initial value.
@@ -448,6 +450,9 @@ QWidget* TFoTK470::CreateLeftPanel() {
     Panel5->setObjectName(QStringLiteral("Panel5"));
     auto* Bar = new QHBoxLayout(Panel5);
     Bar->setContentsMargins(4, 2, 4, 2);
+    // The read-out bar never holds the window wider than its 640 pixels at creation.
+    Bar->setSizeConstraint(QLayout::SetNoConstraint);
+    Panel5->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     StatusLed = new TCheckLed(Panel5);
     StatusLed->setObjectName(QStringLiteral("StatusLed"));
     StatusLed->setCaption(QStringLiteral("Start"));
@@ -456,6 +461,8 @@ QWidget* TFoTK470::CreateLeftPanel() {
     auto MakeDisplay = [this](const QString& Name, const QString& Format) {
         auto* Display = new TValueDisplay(Panel5);
         Display->setObjectName(Name);
+        Display->setMinimumWidth(ReadOutMinimumWidth);
+        Display->setMaximumWidth(ReadOutMaximumWidth);
         Display->setDisplayFormat(Format);
         return Display;
     };
@@ -487,6 +494,7 @@ QWidget* TFoTK470::CreateLeftPanel() {
     Bar->addWidget(SpannungKPunkt);
     Bar->addWidget(HTMLabels[2]);
     Bar->addWidget(GatespannungKpunkt);
+    Bar->addStretch();
     auto* PathRow = new QVBoxLayout();
     Layout->addWidget(Panel5);
     PathRow->setContentsMargins(4, 0, 4, 0);
