@@ -150,7 +150,7 @@ void AddRow(QGridLayout* Grid, QWidget* Caption, QWidget* Edit, QLabel* Unit = n
     const int Row = Grid->rowCount();
     if (Caption != nullptr)
         Grid->addWidget(Caption, Row, 0);
-    Grid->addWidget(Edit, Row, 1);
+    Grid->addWidget(Edit, Row, 1, 1, Unit != nullptr ? 1 : 2);
     if (Unit != nullptr)
         Grid->addWidget(Unit, Row, 2);
 }
@@ -424,7 +424,11 @@ QWidget* TFoTK470::CreateRightPanel() {
            testpfad);
     AddRow(Trace, MakeLabel(Tracebox, QStringLiteral("LabelTestname"), QStringLiteral("Test")),
            editTestname);
-    AddRow(Trace, KLSchar, EditKennlinienNr);
+    auto* Family = new QHBoxLayout();
+    Family->addWidget(KLSchar);
+    Family->addStretch();
+    Family->addWidget(EditKennlinienNr);
+    Trace->addLayout(Family, Trace->rowCount(), 0, 1, 3);
     AddRow(Trace,
            MakeLabel(Tracebox, QStringLiteral("LabelKennlinientitle"), QStringLiteral("Titel")),
            EditKennlinientitle);
