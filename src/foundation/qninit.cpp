@@ -164,7 +164,6 @@ QString folderDefault(const FolderKey& folder) {
     return base + QLatin1Char(FolderSeparator) + sub;
 }
 
-// The platform's counterparts of the Windows special folders, in registration order.
 QString writable(QStandardPaths::StandardLocation location) {
     return QStandardPaths::writableLocation(location);
 }
@@ -186,6 +185,8 @@ QString withoutTrailingSeparator(QString folder) {
     return folder;
 }
 
+// This system's counterparts of the Windows special folders, in registration order; empty where
+// none exists.
 struct SystemFolder {
     const char* name;
     QString (*lookup)();

@@ -1,5 +1,9 @@
 #include "qnlib_modules.h"
 
+#include "qninit.h"
+#include "qnlib_ini.h"
+#include "qnlib_logging.h"
+
 #include <QTextStream>
 
 #include <array>
@@ -14,8 +18,22 @@ struct ModuleSlot {
     bool started = false;
 };
 
+// The foundation's own modules; the upper floors fill the other slots.
+std::array<ModuleSlot, ModuleCount> foundationModules() {
+    std::array<ModuleSlot, ModuleCount> table;
+    table[static_cast<std::size_t>(ProgramModule::Log)].routines = {{}, LogModuleShutdown};
+    table[static_cast<std::size_t>(ProgramModule::Settings)].routines = {[] {
+                                                                             IniModuleStartup();
+                                                                             return true;
+                                                                         },
+                                                                         IniModuleShutdown};
+    table[static_cast<std::size_t>(ProgramModule::Application)].routines = {InitApplication,
+                                                                            DoneApplication};
+    return table;
+}
+
 std::array<ModuleSlot, ModuleCount>& moduleTable() {
-    static std::array<ModuleSlot, ModuleCount> table;
+    static std::array<ModuleSlot, ModuleCount> table = foundationModules();
     return table;
 }
 

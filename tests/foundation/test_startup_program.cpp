@@ -1,0 +1,147 @@
+// Runs the built program in a folder of its own, the way an operator starts it.
+
+#include "qninit.h"
+#include "qnlib_codec.h"
+#include "qnlib_inifile.h"
+#include "testutil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int ProgramTimeoutMs = 60000;
+constexpr int StartupEndedExitCode = 1;
+const QString ProgramKeyName = QStringLiteral("TK470");
+
+QString programFile() {
+    QString buildDir = qEnvironmentVariable("TK470_BUILD_DIR");
+    // Run by hand, the test program lies in <build>/tests.
+    if (buildDir.isEmpty())
+        buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    return QDir::cleanPath(buildDir + QStringLiteral("/bin/TK470"));
+}
+
+struct RunResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QFileInfo(programFile()).isExecutable()) << programFile().toStdString();
+        workFolder = root.path() + QStringLiteral("/Labor/TK");
+        tempFolder = root.path() + QStringLiteral("/tmp");
+        ASSERT_TRUE(QDir().mkpath(workFolder));
+        ASSERT_TRUE(QDir().mkpath(tempFolder));
+    }
+
+    RunResult run(const QStringList& arguments = {}) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The lock and every other temporary file stay inside this test's folder.
+        environment.insert(QStringLiteral("TMPDIR"), tempFolder);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("TK470_UNATTENDED"), QStringLiteral("1"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(workFolder);
+        process.start(programFile(), arguments);
+        RunResult result;
+        if (!process.waitForFinished(ProgramTimeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the program did not end";
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    QString settingsFile() const { return workFolder + QStringLiteral("/Config/VELMARCK.INI"); }
+
+    void createEmptySettingsFile() {
+        ASSERT_TRUE(testutil::writeBytes(settingsFile(), QByteArray()));
+    }
+
+    QTemporaryDir root;
+    QString workFolder;
+    QString tempFolder;
+};
+
+TEST_F(ProgramTest, FreshFolderGetsItsSettingsFileAndFolders) {
+    createEmptySettingsFile();
+    const RunResult result = run();
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains(settingsFile())) << result.out.toStdString();
+
+    QString text;
+    ASSERT_TRUE(readCp1252File(settingsFile(), text));
+    const QStringList lines = TMemIniFile::splitLines(text);
+    for (const char* expected :
+         {"[PATH]", "[PROGRAMM]", "[STRING_CONSTANTS]", "DebugModus=false", "COM_Logging=true",
+          "Hintdauer=5000", "CSV_Dateierweiterung=csv", "Localized_Boolean=true"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected;
+
+    TMemIniFile ini(settingsFile());
+    const QStringList keys = ini.ReadSection(QStringLiteral("PATH"));
+    EXPECT_EQ(keys.size(), 11);
+    for (const QString& key : keys) {
+        const QString folder = ini.ReadString(QStringLiteral("PATH"), key, QString());
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    }
+    EXPECT_EQ(ini.ReadString("PATH", "CommonAppPath", QString()),
+              root.path() + "/Labor/Gemeinsame Dateien/" + ProgramKeyName);
+
+    // The lock went with the process: the next start runs as the first instance again.
+    EXPECT_EQ(run().exitCode, 0);
+}
+
+TEST_F(ProgramTest, SecondStartIsRefusedUnlessItHasAParameter) {
+    createEmptySettingsFile();
+    QLockFile runningInstance(InstanceLockFileName(tempFolder, ProgramKeyName));
+    ASSERT_TRUE(runningInstance.tryLock(0));
+
+    const RunResult refused = run();
+    EXPECT_EQ(refused.exitCode, StartupEndedExitCode);
+    EXPECT_TRUE(refused.err.contains(ProgramKeyName + " läuft bereits auf diesem Rechner"))
+        << refused.err.toStdString();
+    EXPECT_FALSE(refused.out.contains(settingsFile()));
+
+    const RunResult further = run({QStringLiteral("Pruefplatz2")});
+    EXPECT_EQ(further.exitCode, 0) << further.err.toStdString();
+    EXPECT_TRUE(further.out.contains(settingsFile()));
+}
+
+TEST_F(ProgramTest, UnattendedStartWithoutSettingsFileEnds) {
+    const RunResult result = run();
+    EXPECT_EQ(result.exitCode, StartupEndedExitCode);
+    EXPECT_TRUE(result.err.contains("INI-File nicht gefunden. Programm wird beendet."))
+        << result.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(settingsFile()));
+}
+
+TEST_F(ProgramTest, DesktopStartFolderIsRefused) {
+    workFolder = root.path() + QStringLiteral("/Labor/Desktop/TK");
+    ASSERT_TRUE(QDir().mkpath(workFolder));
+    createEmptySettingsFile();
+    const RunResult result = run();
+    EXPECT_EQ(result.exitCode, StartupEndedExitCode);
+    EXPECT_TRUE(result.err.contains("Startpfad (Desktop) nicht erlaubt"))
+        << result.err.toStdString();
+    QString text;
+    ASSERT_TRUE(readCp1252File(settingsFile(), text));
+    EXPECT_TRUE(text.isEmpty()) << "a refused start writes no settings";
+}
+
+} // namespace
