@@ -3,6 +3,7 @@
 #include "qnlib_resstr.h"
 #include "testutil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,9 +27,12 @@ class ProgramStartLanguage : public ::testing::TestWithParam<StartCase> {};
 
 // A start folder on the desktop is refused: the program's first message, before any window.
 TEST_P(ProgramStartLanguage, RefusalMessageIsTakenFromTheLanguageFile) {
-    const QString buildDir = qEnvironmentVariable("TK470_BUILD_DIR");
-    const QString program = buildDir + "/bin/TK470";
-    if (buildDir.isEmpty() || !QFileInfo(program).isExecutable())
+    // The test program lives in the build folder's "tests" folder.
+    QString buildDir = qEnvironmentVariable("TK470_BUILD_DIR");
+    if (buildDir.isEmpty())
+        buildDir = QCoreApplication::applicationDirPath() + "/..";
+    const QString program = QDir::cleanPath(buildDir + "/bin/TK470");
+    if (!QFileInfo(program).isExecutable())
         GTEST_SKIP() << "the program is not built";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
