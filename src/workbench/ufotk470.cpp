@@ -693,16 +693,17 @@ void TFoTK470::resizeEvent(QResizeEvent* Event) {
 bool TFoTK470::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::Resize && Watched == XYChart)
         PlaceChartOverlays();
-    if (Event->type() == QEvent::KeyPress && !ForwardingKey) {
+    if (Event->type() == QEvent::KeyPress && Event != ForwardedKey) {
         auto* Widget = qobject_cast<QWidget*>(Watched);
         if (Widget != nullptr && Widget->window() == this) {
             auto* Key = static_cast<QKeyEvent*>(Event);
             if (FormKeyDown(Key->key(), Key->modifiers()))
                 return true;
             // The key goes on to the control once, however far it then travels up the parents.
-            ForwardingKey = true;
+            QEvent* const Outer = ForwardedKey;
+            ForwardedKey = Event;
             QApplication::sendEvent(Watched, Event);
-            ForwardingKey = false;
+            ForwardedKey = Outer;
             return true;
         }
     }

@@ -257,7 +257,8 @@ protected:
 
 private:
     static ExitQuestion& ExitQuestionHandler();
-    bool ForwardingKey = false;
+    // The key event being passed on to the focused control after the window's key handler.
+    QEvent* ForwardedKey = nullptr;
     void CreateComponents();
     QWidget* CreateRightPanel();
     QWidget* CreateLeftPanel();
