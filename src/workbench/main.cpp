@@ -23,25 +23,30 @@ constexpr int ExitStartupEnded = 1;
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    InstallLocalisationModule();
-    InstallDialogsModule();
-    SetDesktopWorkAreaHook([] {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        return screen ? screen->availableGeometry().size() : QSize();
-    });
-    const bool unattended = qEnvironmentVariableIsSet(UnattendedVariable);
-    if (unattended)
-        SetMsgBoxHandler({});
+    int exitCode = 0;
+    {
+        QApplication app(argc, argv);
+        InstallLocalisationModule();
+        InstallDialogsModule();
+        SetDesktopWorkAreaHook([] {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            return screen ? screen->availableGeometry().size() : QSize();
+        });
+        const bool unattended = qEnvironmentVariableIsSet(UnattendedVariable);
+        if (unattended)
+            SetMsgBoxHandler({});
 
-    if (!StartModules())
-        return ExitStartupEnded;
-    QTextStream(stdout) << ProductInfo << " gestartet, Einstellungsdatei " << IniFileName
-                        << Qt::endl;
+        if (!StartModules())
+            return ExitStartupEnded;
+        QTextStream(stdout) << ProductInfo << " gestartet, Einstellungsdatei " << IniFileName
+                            << Qt::endl;
 
-    const int exitCode = unattended ? 0 : RunMainRoutine(app);
-
-    ProgramClosing = true;
+        if (!unattended)
+            exitCode = RunMainRoutine(app);
+        ProgramClosing = true;
+    }
+    // The application has destroyed what it owns (the windows, the log's minute timer) before
+    // the modules shut down.
     StopModules();
     return exitCode;
 }
