@@ -146,6 +146,9 @@ std::vector<Expected> CreationDefaults() {
 TEST_F(MainWindowFixture, FreshSettingsFileGetsEveryKeyTheWindowReads) {
     writeSettings({});
     create();
+    window->show();
+    PressKey(window.get(), Qt::Key_End);
+    ASSERT_TRUE(ProgramClosing);
     for (const Expected& Key : CreationDefaults()) {
         const auto Value = onDisk(Key.Section, Key.Key);
         ASSERT_TRUE(Value.has_value()) << Key.Section << "/" << Key.Key.toStdString();
