@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -287,6 +288,10 @@ struct FolderKeyCase {
     bool created;
 };
 
+void PrintTo(const FolderKeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FolderKeyTest : public StartupTest, public ::testing::WithParamInterface<FolderKeyCase> {};
 
 TEST_P(FolderKeyTest, ExpandsAndCreatesLocalFoldersOnly) {
@@ -321,6 +326,10 @@ struct SeparatorCase {
     QChar list;
     const char* floatText;
 };
+
+void PrintTo(const SeparatorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SeparatorTest : public StartupTest, public ::testing::WithParamInterface<SeparatorCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct StartFolderCase {
@@ -9,6 +11,10 @@ struct StartFolderCase {
     const char* programFile;
     const char* expected;
 };
+
+void PrintTo(const StartFolderCase& c, std::ostream* os) {
+    *os << "current \"" << c.current << "\", program \"" << c.programFile << '"';
+}
 
 class StartFolderTest : public ::testing::TestWithParam<StartFolderCase> {};
 
@@ -39,6 +45,10 @@ struct ParentCase {
     const char* expected;
 };
 
+void PrintTo(const ParentCase& c, std::ostream* os) {
+    *os << '"' << c.appPath << '"';
+}
+
 class ParentFolderTest : public ::testing::TestWithParam<ParentCase> {};
 
 TEST_P(ParentFolderTest, CutsTheLastFolder) {
@@ -58,6 +68,10 @@ struct CreatableCase {
     bool network;
     bool creatable;
 };
+
+void PrintTo(const CreatableCase& c, std::ostream* os) {
+    *os << '"' << c.path << '"';
+}
 
 class FolderCreationTest : public ::testing::TestWithParam<CreatableCase> {};
 
