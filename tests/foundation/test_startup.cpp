@@ -1,8 +1,10 @@
 #include "qninit.h"
 #include "qnlib_codec.h"
 #include "qnlib_ini.h"
+#include "qnlib_locconst.h"
 #include "qnlib_modules.h"
 #include "qnlib_msgbox.h"
+#include "qnlib_resstr.h"
 #include "qnlib_str.h"
 #include "testutil.h"
 
@@ -451,6 +453,23 @@ TEST_F(StartupTest, SecondInstanceRunsOnlyWithParameters) {
     EXPECT_TRUE(InitApplicationIn(environment(1)));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(InstanceMutex, nullptr) << "a further instance holds no lock";
+}
+
+TEST_F(StartupTest, MessagesComeFromTheLanguageFileWhenItTranslatesThem) {
+    writeSettings(QString());
+    QLockFile firstInstance(InstanceLockFileName(lockFolder, KeyName));
+    ASSERT_TRUE(firstInstance.tryLock(0));
+    SetResourceStringLookup([](int number, QString& text) {
+        if (number != SLaeuftBereits)
+            return false;
+        text = QStringLiteral(" is already running on this computer");
+        return true;
+    });
+    const bool started = InitApplicationIn(environment());
+    SetResourceStringLookup({});
+    EXPECT_FALSE(started);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, KeyName + " is already running on this computer");
 }
 
 TEST_F(StartupTest, TheLockIsHeldUntilTheShutDown) {
