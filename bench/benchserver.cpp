@@ -280,6 +280,8 @@ void BenchServer::handleDeviceEvents(const std::vector<DeviceEvent>& events) {
             log_.line("NOTE", e.text);
             break;
         case DeviceEvent::Kind::Pulse:
+            // The driver may have armed while this read was going on; that arming counts.
+            drainClients();
             ++pulses_;
             log_.line("PULSE", std::to_string(pulses_) + " " +
                                    setpointText(e.setpoints, e.currentRange) +
@@ -326,6 +328,13 @@ void BenchServer::writeDuePty() {
         }
         ptyOut_.pop_front();
     }
+}
+
+void BenchServer::drainClients() {
+    acceptClients();
+    for (std::size_t i = clients_.size(); i-- > 0;)
+        if (!readClient(clients_[i]))
+            disconnect(i);
 }
 
 void BenchServer::acceptClients() {

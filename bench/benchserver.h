@@ -59,6 +59,7 @@ private:
     void readPty();
     void writeDuePty();
     void acceptClients();
+    void drainClients();
     bool readClient(Client& client);
     bool flushClient(Client& client);
     void handleMessage(Client& client, benchwire::MessageType type, const char* payload,

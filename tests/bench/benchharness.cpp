@@ -3,9 +3,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -53,6 +55,13 @@ BenchProcess::BenchProcess(const QStringList& extraArguments) {
 }
 
 BenchProcess::~BenchProcess() {
+    // A failed test shows what went over the wire.
+    if (::testing::Test::HasFailure()) {
+        QFile log(logPath());
+        if (log.open(QIODevice::ReadOnly))
+            std::fprintf(stderr, "--- bench traffic log ---\n%s--- end ---\n",
+                         log.readAll().constData());
+    }
     if (process_.state() == QProcess::NotRunning)
         return;
     process_.terminate();
@@ -214,6 +223,13 @@ std::vector<long> answerValues(const std::string& answer) {
         body.remove_prefix(comma + 1);
     }
     return values;
+}
+
+bool isWellFormedAnswer(const std::string& answer, char letter, std::size_t count) {
+    const std::string end = AnswerEnd;
+    return answer.size() > 2 + end.size() && answer[0] == letter &&
+           answer.compare(answer.size() - end.size(), end.size(), end) == 0 &&
+           answer.find('#') == answer.size() - end.size() && answerValues(answer).size() == count;
 }
 
 double rawToValue(std::uint16_t raw, double fullrange, double offset) {

@@ -93,6 +93,10 @@ private:
 // Field values of an answer line "X:v1,v2,...,#": empty when any field is not a whole number.
 std::vector<long> answerValues(const std::string& answer);
 
+// True when the answer is the letter, one more character, count whole numbers each followed by
+// a comma, then "#" and CR LF.
+bool isWellFormedAnswer(const std::string& answer, char letter, std::size_t count);
+
 // Physical value of a raw sample with a channel's calibration.
 double rawToValue(std::uint16_t raw, double fullrange, double offset);
 

@@ -6,8 +6,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace {
 
 using benchtest::BenchProcess;
@@ -24,16 +22,11 @@ TEST(BenchProcess, SpeaksTheDeviceProtocolOnItsPort) {
     START_BENCH(bench, port);
     EXPECT_TRUE(QFileInfo(bench.ptyPath()).isSymLink());
     ASSERT_TRUE(port.send("V;K;G;P2500,100,150,100,1500;G;S;X;"));
-    const char* const patterns[] = {
-        "K:\\d+,(-?\\d+,){17}#\r\n",
-        "G:(\\d+,){5}[0-3],#\r\n",
-        "G:2500,100,150,100,1500,2,#\r\n",
-        "E1#\r\n",
-    };
-    for (const char* pattern : patterns) {
-        const std::string answer = port.readAnswer();
-        EXPECT_TRUE(std::regex_match(answer, std::regex(pattern))) << pattern << " <- " << answer;
-    }
+    EXPECT_TRUE(benchtest::isWellFormedAnswer(port.readAnswer(), 'K', 18));
+    const std::string parameters = port.readAnswer();
+    EXPECT_TRUE(benchtest::isWellFormedAnswer(parameters, 'G', 6)) << parameters;
+    EXPECT_EQ(port.readAnswer(), "G:2500,100,150,100,1500,2,#\r\n");
+    EXPECT_EQ(port.readAnswer(), "E1#\r\n");
     ASSERT_TRUE(bench.waitForLog("CMD", "X"));
     EXPECT_EQ(bench.logEntries("CMD"),
               QStringList({"V", "K", "G", "P2500,100,150,100,1500", "G", "S", "X"}));

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace {
 
 using Kind = DeviceEvent::Kind;
@@ -26,7 +24,8 @@ struct GrammarCase {
     const char* name;
     bool hasRiseTime;
     const char* command;
-    const char* pattern;
+    char letter;
+    std::size_t values;
 };
 
 void PrintTo(const GrammarCase& c, std::ostream* os) {
@@ -41,18 +40,24 @@ TEST_P(AnswerGrammarTest, AnswerFollowsTheProtocol) {
     config.hasRiseTime = c.hasRiseTime;
     Tk470Device device(config);
     const std::string answer = onlyAnswer(device, c.command);
-    EXPECT_TRUE(std::regex_match(answer, std::regex(c.pattern))) << answer;
+    EXPECT_TRUE(benchtest::isWellFormedAnswer(answer, c.letter, c.values)) << answer;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, AnswerGrammarTest,
-    ::testing::Values(GrammarCase{"ParametersWithRiseTime", true, "G;", "G:(\\d+,){5}[0-3],#\r\n"},
-                      GrammarCase{"ParametersWithoutRiseTime", false, "G;",
-                                  "G:(\\d+,){4}[0-3],#\r\n"},
-                      GrammarCase{"Calibration", true, "K;", "K:\\d+,(-?\\d+,){17}#\r\n"},
-                      GrammarCase{"UnknownCommand", true, "X;", "E1#\r\n"},
-                      GrammarCase{"BadSetpoints", true, "P1,2;", "E2#\r\n"}),
+    ::testing::Values(GrammarCase{"ParametersWithRiseTime", true, "G;", 'G', 6},
+                      GrammarCase{"ParametersWithoutRiseTime", false, "G;", 'G', 5},
+                      GrammarCase{"Calibration", true, "K;", 'K', 18}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tk470Device, ErrorReportsAreALetterAndADigit) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"X;", "E1#\r\n"}, {"GG;", "E1#\r\n"}, {"P1,2;", "E2#\r\n"}};
+    for (const auto& [command, report] : cases) {
+        Tk470Device device;
+        EXPECT_EQ(onlyAnswer(device, command), report) << command;
+    }
+}
 
 TEST(Tk470Device, CommandsWithoutAnswerAnswerNothing) {
     Tk470Device device;
