@@ -93,7 +93,14 @@ public:
         char* const argv[] = {const_cast<char*>(TK470_BENCH_PROGRAM),
                               const_cast<char*>(ptyArg.c_str()),
                               const_cast<char*>(socketArg.c_str()), nullptr};
-        if (::posix_spawn(&pid_, TK470_BENCH_PROGRAM, nullptr, nullptr, argv, environ) != 0)
+        // The bench's start-up line would only clutter the table.
+        posix_spawn_file_actions_t quiet;
+        ::posix_spawn_file_actions_init(&quiet);
+        ::posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned =
+            ::posix_spawn(&pid_, TK470_BENCH_PROGRAM, &quiet, nullptr, argv, environ);
+        ::posix_spawn_file_actions_destroy(&quiet);
+        if (spawned != 0)
             return;
         struct stat info {};
         const auto deadline =
