@@ -25,7 +25,8 @@ const char* const OptionsTakingValues[] = {
     "no-answer", "error-answer", "garble-answer", "split", "answer-delay", "close-after-pulses",
 };
 
-const char* const Flags[] = {"help", "deterministic", "no-risetime", "short-calibration"};
+const char* const Flags[] = {"help", "deterministic", "no-risetime", "short-calibration",
+                             "exit-with-parent"};
 
 bool isFlag(const std::string& name) {
     for (const char* f : Flags)
@@ -52,6 +53,7 @@ std::string benchUsage() {
            "  --log=PATH              traffic log: commands, answers, writes, pulses, captures\n"
            "  --deterministic         no noise (with the fixed seed every pulse is the same)\n"
            "  --seed=N                seed of the noise (default 1)\n"
+           "  --exit-with-parent      stop when the process that started the bench ends\n"
            "  --no-risetime           a device without adjustable rise time\n"
            "  --compliance=V          compliance voltage of the load current source (default 20)\n"
            "  --dut=FILE              device under test parameters, lines 'name = value'\n"
@@ -139,6 +141,8 @@ ParsedBenchOptions parseBenchOptions(const std::vector<std::string>& args) {
                 return fail("--error-answer takes G or K and a digit, e.g. G3: " + value);
             (value[0] == 'G' ? o.device.faults.errorInsteadOfG : o.device.faults.errorInsteadOfK) =
                 value[1] - '0';
+        } else if (name == "exit-with-parent") {
+            o.exitWithParent = true;
         } else if (name == "short-calibration") {
             o.device.faults.shortCalibration = true;
         } else if (name == "garble-answer") {

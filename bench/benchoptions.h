@@ -18,9 +18,10 @@ struct BenchOptions {
     double compliance = 20.0;   // V
     bool deterministic = false; // no noise; with the fixed seed every pulse is the same
     std::uint64_t seed = 1;
-    int splitPieces = 1;      // every answer written in this many pieces
-    int answerDelayMs = 0;    // pause before each answer
-    int closeAfterPulses = 0; // close the port after this many pulses; 0 never
+    int splitPieces = 1;         // every answer written in this many pieces
+    int answerDelayMs = 0;       // pause before each answer
+    int closeAfterPulses = 0;    // close the port after this many pulses; 0 never
+    bool exitWithParent = false; // stop when the process that started the bench ends
 };
 
 struct ParsedBenchOptions {

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -46,6 +48,12 @@ int main(int argc, char** argv) {
         return ExitUsage;
     }
     installSignalHandlers();
+    if (parsed.options.exitWithParent) {
+        // A test that crashes must not leave its bench behind.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() == 1)
+            return 0;
+    }
     BenchServer server(parsed.options);
     if (const std::string error = server.start(); !error.empty()) {
         std::fprintf(stderr, "tk470bench: %s\n", error.c_str());

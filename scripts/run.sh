@@ -20,7 +20,7 @@ driver="$bin/libhs4sim.so"
 export TK470_BENCH_SOCKET="${TMPDIR:-/tmp}/tk470bench-$(id -u)-$$.sock"
 
 "$bin/tk470bench" --pty="$pty" --socket="$TK470_BENCH_SOCKET" --log="$state/traffic.log" \
-    > "$state/bench.out" 2>&1 &
+    --exit-with-parent > "$state/bench.out" 2>&1 &
 bench_pid=$!
 stop_bench() {
     kill "$bench_pid" 2>/dev/null || true

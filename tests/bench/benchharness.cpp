@@ -30,7 +30,8 @@ BenchProcess::BenchProcess(const QStringList& extraArguments) {
         failure_ = "no temporary folder";
         return;
     }
-    QStringList arguments{"--pty=" + ptyPath(), "--socket=" + socketPath(), "--log=" + logPath()};
+    QStringList arguments{"--pty=" + ptyPath(), "--socket=" + socketPath(), "--log=" + logPath(),
+                          "--exit-with-parent"};
     arguments += extraArguments;
     process_.setProgram(QString::fromUtf8(TK470_BENCH_PROGRAM));
     process_.setArguments(arguments);

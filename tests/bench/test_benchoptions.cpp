@@ -24,6 +24,7 @@ TEST(BenchOptions, DefaultsAreAQuietlyBehavingDevice) {
     EXPECT_EQ(p.options.splitPieces, 1);
     EXPECT_EQ(p.options.closeAfterPulses, 0);
     EXPECT_DOUBLE_EQ(p.options.compliance, 20.0);
+    EXPECT_FALSE(p.options.exitWithParent);
 }
 
 TEST(BenchOptions, EveryFaultOptionIsTakenUp) {
@@ -31,7 +32,7 @@ TEST(BenchOptions, EveryFaultOptionIsTakenUp) {
         parse({"--no-answer=GK", "--error-answer=G3", "--error-answer", "K7", "--short-calibration",
                "--garble-answer=4", "--split=3", "--answer-delay=250", "--close-after-pulses=2",
                "--no-risetime", "--deterministic", "--seed=99", "--compliance=15.5", "--Vth=5.5",
-               "--Rs", "0.001", "--socket=/tmp/s.sock", "--log=/tmp/l.log"});
+               "--Rs", "0.001", "--socket=/tmp/s.sock", "--log=/tmp/l.log", "--exit-with-parent"});
     ASSERT_EQ(p.error, "");
     const BenchOptions& o = p.options;
     EXPECT_TRUE(o.device.faults.noAnswerG);
@@ -51,6 +52,7 @@ TEST(BenchOptions, EveryFaultOptionIsTakenUp) {
     EXPECT_DOUBLE_EQ(o.dut.Rs, 0.001);
     EXPECT_EQ(o.socketPath, "/tmp/s.sock");
     EXPECT_EQ(o.logPath, "/tmp/l.log");
+    EXPECT_TRUE(o.exitWithParent);
 }
 
 TEST(BenchOptions, UnusableCommandLinesAreRefusedWithAReason) {

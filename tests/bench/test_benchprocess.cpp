@@ -436,3 +436,24 @@ TEST_F(CaptureFixture, VoltageBeyondItsRangeOverflows) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BenchProcess, StopsWithTheProcessThatStartedIt) {
+    QTemporaryDir dir;
+    const QString pty = dir.filePath("p.pty");
+    // A shell starts the bench and ends; the bench must not outlive it.
+    QProcess shell;
+    shell.start("/bin/sh", {"-c", QString("'%1' --pty='%2' --socket='%3' --exit-with-parent "
+                                          ">/dev/null & while [ ! -L '%2' ]; do sleep 0.05; done")
+                                      .arg(QString::fromUtf8(TK470_BENCH_PROGRAM), pty,
+                                           dir.filePath("s.sock"))});
+    ASSERT_TRUE(shell.waitForFinished(benchtest::StartTimeoutMs));
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo(pty).isSymLink() && clock.elapsed() < benchtest::StartTimeoutMs)
+        QThread::msleep(20);
+    EXPECT_FALSE(QFileInfo(pty).isSymLink());
+}
+
+} // namespace
