@@ -19,6 +19,8 @@ driver="$bin/libhs4sim.so"
 # inside the program finds it through the same variable.
 export TK470_BENCH_SOCKET="${TMPDIR:-/tmp}/tk470bench-$(id -u)-$$.sock"
 
+# The previous run's traffic stays readable beside this one's.
+[ -f "$state/traffic.log" ] && mv -f "$state/traffic.log" "$state/traffic.previous.log"
 "$bin/tk470bench" --pty="$pty" --socket="$TK470_BENCH_SOCKET" --log="$state/traffic.log" \
     --exit-with-parent > "$state/bench.out" 2>&1 &
 bench_pid=$!
@@ -45,8 +47,8 @@ fi
 
 # The program applies an update file beside its settings at its next access and archives it;
 # only needed while the settings do not point at the bench yet.
-if ! grep -qxF "Port=$pty" "$config/VELMARCK.INI" ||
-    ! grep -qxF "Handyscope_dll=$driver" "$config/VELMARCK.INI"; then
+settings=$(tr -d '\r' < "$config/VELMARCK.INI")
+if ! grep -qxF "Port=$pty" <<< "$settings" || ! grep -qxF "Handyscope_dll=$driver" <<< "$settings"; then
     printf '[COMPort]\r\nPort=%s\r\n[Programm]\r\nHandyscope_dll=%s\r\n' "$pty" "$driver" \
         > "$config/UPDATE.INI"
 fi
