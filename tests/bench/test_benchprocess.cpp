@@ -121,7 +121,7 @@ TEST(BenchProcess, ClosesThePortAfterTheChosenPulse) {
     EXPECT_TRUE(port.waitForClose());
     EXPECT_TRUE(bench.waitForLog("CLOSE", "after pulse 2"));
     EXPECT_FALSE(QFileInfo::exists(bench.ptyPath()));
-    EXPECT_TRUE(bench.logEntries("ANSWER").size() == 1);
+    EXPECT_EQ(bench.logEntries("ANSWER").size(), 1); // the G after the closing pulse is lost
 }
 
 TEST(BenchProcess, RefusesToStartWhereAnotherBenchServes) {
@@ -434,10 +434,6 @@ TEST_F(CaptureFixture, VoltageBeyondItsRangeOverflows) {
     const std::size_t top = TestRecord - TestPost + 200 * SamplesPerMicrosecond;
     EXPECT_EQ(v[top], 65535);
 }
-
-} // namespace
-
-namespace {
 
 TEST(BenchProcess, StopsWithTheProcessThatStartedIt) {
     QTemporaryDir dir;
