@@ -12,6 +12,9 @@ config="$work/Config"
 state="$work/bench"
 mkdir -p "$config" "$state"
 [ -f "$config/VELMARCK.INI" ] || : > "$config/VELMARCK.INI"
+# The shipped language files; texts the program added to a copy here are kept.
+mkdir -p "$work/Resource"
+cp -n "$root"/resource/*.lng "$work/Resource/"
 
 pty="$state/tk470.pty"
 driver="$bin/libhs4sim.so"
