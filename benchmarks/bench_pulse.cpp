@@ -4,6 +4,8 @@
 // same bytes.
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include "hs4sim_api.h"
 #include "pulsegenerator.h"
 
@@ -196,34 +198,15 @@ void BM_PulseIntoDriver(benchmark::State& state) {
 }
 BENCHMARK(BM_PulseIntoDriver)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints each hot path's time as a multiple of the reference after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatios() const {
-        const auto reference = times.find("BM_ReferenceCopy");
-        if (reference == times.end() || reference->second <= 0)
-            return;
-        for (const auto& [name, time] : times) {
-            if (name != reference->first)
-                std::printf("%-32s %8.3f ms for %u samples x 3, %7.1f x copying them once\n",
-                            name.c_str(), time, RecordSamples, time / reference->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter(
+        "BM_ReferenceCopy", [](const std::string& name, double time, double ratio) {
+            std::printf("%-32s %8.3f ms for %u samples x 3, %7.1f x copying them once\n",
+                        name.c_str(), time, RecordSamples, ratio);
+        });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -102,35 +104,15 @@ void BM_ReferenceWriteFileOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceWriteFileOnce)->Unit(benchmark::kMillisecond);
 
-// Prints each hot path's time as a multiple of the reference after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        const auto reference = times.find("BM_ReferenceWriteFileOnce");
-        if (reference == times.end() || reference->second <= 0)
-            return;
-        for (const auto& [name, time] : times) {
-            if (name != reference->first)
-                std::printf("%-30s %8.2f ms for %d keys, %6.1f x writing the file once\n",
-                            name.c_str(), time, KeyCount, time / reference->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter(
+        "BM_ReferenceWriteFileOnce", [](const std::string& name, double time, double ratio) {
+            std::printf("%-30s %8.2f ms for %d keys, %6.1f x writing the file once\n", name.c_str(),
+                        time, KeyCount, ratio);
+        });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     ReleaseSettings();

@@ -5,9 +5,9 @@ build_dir=${1:-build}
 shopt -s nullglob
 found=0
 for b in "$build_dir"/benchmarks/bench_*; do
-    [ -x "$b" ] || continue
+    [ -f "$b" ] && [ -x "$b" ] || continue
     found=1
     echo "== $(basename "$b")"
-    "$b" --benchmark_counters_tabular=true
+    "$b" --benchmark_counters_tabular=true --benchmark_color=false
 done
 [ "$found" = 1 ] || echo "no benchmarks built yet"
