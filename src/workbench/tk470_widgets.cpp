@@ -190,7 +190,7 @@ QString FormatDisplayValue(double Value, const QString& Format, QChar DecimalSep
     if (Number.endsWith(u'.'))
         Number.chop(1);
     if (Number == QStringLiteral("-0") ||
-        Number.startsWith(QStringLiteral("-0.")) && Number.mid(3).count(u'0') == Number.size() - 3)
+        (Number.startsWith(QStringLiteral("-0.")) && Number.mid(3).count(u'0') == Number.size() - 3))
         Number.remove(0, 1);
     Number.replace(u'.', DecimalSeparator);
     return Number + Suffix;

@@ -119,8 +119,9 @@ TEST(InputDialogs, CaptionsButtonsAndFocusPerOperation) {
         runDialog(c.op, "Text", value, [&](TFoEingabe* d) {
             EXPECT_EQ(d->windowTitle(), c.caption);
             EXPECT_EQ(d->ESCBtn->isVisible(), !c.esc.isEmpty());
-            if (!c.esc.isEmpty())
+            if (!c.esc.isEmpty()) {
                 EXPECT_EQ(d->ESCBtn->text(), c.esc);
+            }
             EXPECT_EQ(d->OKBtn->text(), c.ok);
             EXPECT_TRUE(d->OKBtn->isDefault());
             EXPECT_FALSE(d->ESCBtn->isDefault());
@@ -218,8 +219,9 @@ TEST(InputDialogs, QuestionWindowDoesNotWidenForALongLineAndLiftsItsButtons) {
         runDialog(Operation::Question, QString("Frage ").repeated(words), value,
                   [&](TFoEingabe* d) {
                       EXPECT_LE(d->width(), qMax(472, ButtonsWidth));
-                      if (words > 1)
+                      if (words > 1) {
                           EXPECT_GT(d->Label1->width(), d->width());
+                      }
                       for (QPushButton* b : {d->ESCBtn, d->OKBtn})
                           EXPECT_EQ(b->geometry().bottom(), d->height() - 1 - 10);
                       d->OKBtn->click();

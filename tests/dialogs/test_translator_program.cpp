@@ -39,9 +39,10 @@ TEST_P(ProgramStartLanguage, RefusalMessageIsTakenFromTheLanguageFile) {
     const QString start = dir.path() + "/Desktop/TK";
     ASSERT_TRUE(
         testutil::writeBytes(start + "/Config/VELMARCK.INI", "[PROGRAMM]\r\nLanguage=1031\r\n"));
-    if (!GetParam().languageFile.isEmpty())
+    if (!GetParam().languageFile.isEmpty()) {
         ASSERT_TRUE(
             testutil::writeBytes(start + "/Resource/1031.lng", toCp1252(GetParam().languageFile)));
+    }
 
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

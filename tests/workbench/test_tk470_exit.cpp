@@ -40,8 +40,9 @@ TEST_F(MainWindowFixture, ExitAsksOnlyForADrawnUnsavedShot) {
         window->ExitBtn->click();
         SCOPED_TRACE(testing::Message() << Run.ShotShown << Run.Saved << Run.EndeOhneSpeichern);
         EXPECT_EQ(questions.size(), Run.Asked ? 1 : 0);
-        if (Run.Asked)
+        if (Run.Asked) {
             EXPECT_EQ(questions.front(), "Beenden ohne Speichern ?");
+        }
         EXPECT_TRUE(ProgramClosing);
         EXPECT_FALSE(window->isVisible());
         ProgramClosing = false;

@@ -350,8 +350,9 @@ TEST_F(MainWindowFixture, LastTestFolderIsSplitIntoFolderAndTestName) {
         create();
         EXPECT_EQ(window->testpfad->text(), Run.Folder) << Run.Stored.toStdString();
         EXPECT_EQ(window->editTestname->text(), Run.Name) << Run.Stored.toStdString();
-        if (!Run.Folder.isEmpty())
+        if (!Run.Folder.isEmpty()) {
             EXPECT_EQ(window->Pfadanzeige->text(), Run.Folder + "/" + Run.Name);
+        }
     }
 }
 
