@@ -152,19 +152,23 @@ QString trimText(const QString& text) {
 }
 
 bool tryStrToInt(const QString& text, qint32& value) {
+    // Blanks around the number are taken: an update line "Key=300 // ms" leaves "300 ".
     qsizetype i = 0;
-    while (i < text.size() && text[i] == QLatin1Char(' '))
+    qsizetype end = text.size();
+    while (i < end && isBlankOrControl(text[i]))
         ++i;
+    while (end > i && isBlankOrControl(text[end - 1]))
+        --end;
     bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+    if (i < end && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
         negative = text[i] == QLatin1Char('-');
         ++i;
     }
-    if (i >= text.size())
+    if (i >= end)
         return false;
     qint64 magnitude = 0;
     constexpr qint64 limit = qint64(std::numeric_limits<qint32>::max()) + 1;
-    for (; i < text.size(); ++i) {
+    for (; i < end; ++i) {
         const char16_t u = text[i].unicode();
         if (u < u'0' || u > u'9')
             return false;

@@ -107,8 +107,8 @@ bool sameTextAscii(QStringView a, QStringView b);
 qsizetype indexOfTextAscii(QStringView text, QStringView needle, qsizetype from = 0);
 // Removes blanks and control characters (codes up to 32) at both ends.
 QString trimText(const QString& text);
-// The integer conversion of the settings file: optional leading blanks, optional sign, decimal
-// digits, within signed 32 bits. Anything else is rejected.
+// The integer conversion of the settings file: optional blanks around an optional sign and
+// decimal digits, within signed 32 bits. Anything else is rejected.
 bool tryStrToInt(const QString& text, qint32& value);
 // Shortest general text of a number (up to 15 significant digits) with the current decimal
 // separator, e.g. "0,5", "1E20", "INF".

@@ -142,7 +142,11 @@ TEST(StrNumbers, IntegerConversionOfTheSettingsFile) {
         {"abc", false, 0},
         {"", false, 0},
         {"12a", false, 0},
-        {"8 ", false, 0},
+        {"8 ", true, 8},
+        {"\t-8\t", true, -8},
+        {"  ", false, 0},
+        {"8 8", false, 0},
+        {"- 8", false, 0},
         {"-", false, 0},
         {"1.5", false, 0},
     };

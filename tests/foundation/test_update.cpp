@@ -38,6 +38,16 @@ TEST_F(UpdateFile, ReloadsTheFileBeforeApplying) {
     EXPECT_EQ(IniFile->ReadString("S", "unsaved", "<absent>"), "<absent>");
 }
 
+TEST_F(UpdateFile, NumbersFollowedByACommentKeepTheirValue) {
+    // The blank in front of a comment stays in the value; the number readers must still take it.
+    writeSettings({"[PROGRAMM]", "Hintdauer=5000", "[FORMS]", "FOTK470.bounds=0,0,0,0"});
+    writeUpdate({"[PROGRAMM]", "Hintdauer=300 // ms", "[FORMS]", "FOTK470.bounds=1,2,3,4 // x"});
+    EXPECT_EQ(ReadSettingInteger("Programm", "Hintdauer", 5000), 300);
+    EXPECT_EQ(LoadFormBounds("FoTk470", TRect{}), (TRect{1, 2, 3, 4}));
+    EXPECT_EQ(valueOnDisk("PROGRAMM", "Hintdauer"), "300");
+    EXPECT_EQ(valueOnDisk("FORMS", "FOTK470.bounds"), "1,2,3,4");
+}
+
 TEST_F(UpdateFile, LineRules) {
     struct Case {
         const char* what;
