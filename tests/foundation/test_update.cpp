@@ -101,6 +101,7 @@ TEST_F(UpdateFile, LineRules) {
          {"[S]", "DEL_KEYS=2"},
          {"[S]", "DEL_KEYS=1", "a=1", ""}},
     };
+    int archived = 0;
     for (const auto& c : cases) {
         IniFile.reset();
         writeSettings(c.before);
@@ -108,6 +109,10 @@ TEST_F(UpdateFile, LineRules) {
         OpenSettings();
         EXPECT_EQ(fileLines(), c.after) << c.what;
         EXPECT_FALSE(QFileInfo::exists(updateFile())) << c.what;
+        // Also an update that changes nothing is archived.
+        EXPECT_TRUE(
+            QFileInfo::exists(archiveFolder() + "/Update_" + IntToStrZero(++archived, 3) + ".INI"))
+            << c.what;
     }
 }
 
@@ -180,6 +185,20 @@ TEST_F(UpdateFile, AnUnreadableSettingsFileLeavesTheStoreAbsentAndIsReported) {
     EXPECT_EQ(boxes[0].text, "Fehler beim Öffnen von " + IniFileName);
     // The update is not lost: it was archived before the reload.
     EXPECT_EQ(fileText(archiveFolder() + "/Update_001.INI"), "[S]\r\na=2\r\n");
+}
+
+TEST_F(UpdateFile, ASaveFailureAfterApplyingIsReportedAndKeepsTheAppliedStore) {
+    // The settings file lives in a folder that is gone: loading gives an empty store, saving fails.
+    IniFileName = dir.filePath("gone/VELMARCK.INI");
+    writeUpdate({"[S]", "a=2"});
+    OpenSettings();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Fehler beim Öffnen von " + IniFileName);
+    EXPECT_EQ(boxes[0].icon, MsgBoxIcon::Information);
+    ASSERT_TRUE(IniFile);
+    EXPECT_EQ(IniFile->ReadString("S", "a", ""), "2");
+    EXPECT_FALSE(QFileInfo::exists(updateFile()));
+    EXPECT_TRUE(QFileInfo::exists(archiveFolder() + "/Update_001.INI"));
 }
 
 TEST_F(UpdateFile, SettingsReadWhileANoticeIsShownDoNotApplyItAgain) {
