@@ -47,6 +47,9 @@ void TFoTK470::ExitBtnClick() {
 }
 
 void TFoTK470::StoreSettingsAndClose() {
+    // A repeated End or exit click arrives inside the exit's own wait: the exit already runs.
+    if (ProgramClosing)
+        return;
     if (ShotShown && !EndeOhneSpeichern && !Saved) {
         const QString Question = TranslateText(ExitQuestionText);
         const bool Leave =

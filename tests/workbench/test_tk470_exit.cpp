@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include "thdtimer.h"
@@ -66,6 +67,23 @@ TEST_F(MainWindowFixture, NoToTheExitQuestionKeepsTheProgramRunning) {
     EXPECT_TRUE(static_cast<bool>(window->Progtimer->OnTimer));
     EXPECT_FALSE(onDisk("Kalibrierwerte", "ADC_V0_Fullrange"));
     EXPECT_FALSE(onDisk("Forms", "FoTk470.bounds"));
+}
+
+TEST_F(MainWindowFixture, SecondEndDuringTheExitNeitherAsksAgainNorRunsTheExitTwice) {
+    writeSettings({});
+    create();
+    window->show();
+    window->ShotShown = true;
+    window->Saved = false;
+    exitAnswer = true;
+    int ClosedCount = 0;
+    QObject::connect(window.get(), &TFoTK470::Closed, [&ClosedCount] { ++ClosedCount; });
+    // Delivered while the exit waits for pending events, as a held or repeated End key would be.
+    QTimer::singleShot(0, window.get(), [this] { PressKey(window.get(), Qt::Key_End); });
+    PressKey(window.get(), Qt::Key_End);
+    EXPECT_EQ(questions, QStringList({"Beenden ohne Speichern ?"}));
+    EXPECT_EQ(ClosedCount, 1);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainWindowFixture, CloseBoxIsRefusedUntilTheExitHasRun) {
