@@ -286,20 +286,35 @@ TEST_F(Localisation, DoubleClickChoosesTheRow) {
     EXPECT_EQ(ShowLanguageDialog(QnTranslator), 1033);
 }
 
-TEST_F(Localisation, ChoosingTheCurrentRowOrCancellingChangesAndStoresNothing) {
+class CurrentRow : public Localisation, public ::testing::WithParamInterface<qint32> {};
+
+TEST_P(CurrentRow, ChoosingTheCurrentRowOrCancellingChangesAndStoresNothing) {
+    const qint32 current = GetParam();
+    const QString other = current == 1031 ? "1033" : "1031";
     writeLanguage("1031", "[Global]\n");
     writeLanguage("1033", "[Global]\n");
-    startProgram();
-    whenDialogShows([](TQnTranslator* form) { form->OKBtn->click(); });
+    startProgram(current);
+    int preselected = -1;
+    whenDialogShows([&](TQnTranslator* form) {
+        preselected = form->Localesview->currentRow();
+        form->OKBtn->click();
+    });
     ChooseLanguage();
-    whenDialogShows([](TQnTranslator* form) {
-        form->Localesview->selectRow(rowOfLcid(form, "1033"));
+    EXPECT_EQ(preselected, rowOfLcid(QnTranslator, QString::number(current)));
+    whenDialogShows([other](TQnTranslator* form) {
+        form->Localesview->selectRow(rowOfLcid(form, other));
         form->ESCBtn->click();
     });
     ChooseLanguage();
-    EXPECT_EQ(CurrentLCID, 1031);
+    // The row the cancelled dialog left selected is not taken the next time.
+    whenDialogShows([](TQnTranslator* form) { form->OKBtn->click(); });
+    ChooseLanguage();
+    EXPECT_EQ(CurrentLCID, current);
     EXPECT_FALSE(QFile::exists(IniFileName));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, CurrentRow, ::testing::Values(1031, 1033),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 struct EditedCellCase {
     const char* name;
