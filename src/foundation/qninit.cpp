@@ -120,6 +120,15 @@ QChar userListSeparator() {
                                                                    : QLatin1Char(',');
 }
 
+// The default of the list separator: the user's, unless it is the decimal separator the program
+// now uses, which would leave the values of a curve file line impossible to tell apart.
+QChar defaultListSeparator() {
+    const QChar user = userListSeparator();
+    if (user != DecimalSeparator)
+        return user;
+    return DecimalSeparator == QLatin1Char(';') ? QLatin1Char(',') : QLatin1Char(';');
+}
+
 QString emptyForMark(const QString& value) {
     return value == QLatin1String(EmptyMark) ? QString() : value;
 }
@@ -291,7 +300,7 @@ bool readFoldersAndProgramKeys() {
     DecimalSeparator = charOfCode(
         ReadSettingInteger(SectionProgramm, KeyKommazeichen, cp1252Code(DecimalSeparator)));
     ListSeparator = charOfCode(
-        ReadSettingInteger(SectionProgramm, KeyTrennzeichen, cp1252Code(userListSeparator())));
+        ReadSettingInteger(SectionProgramm, KeyTrennzeichen, cp1252Code(defaultListSeparator())));
     CsvExtension = QLatin1Char('.') +
                    ReadSettingString(SectionProgramm, KeyDateierweiterung, DefaultDateierweiterung);
     DateTimeFormatText =

@@ -360,6 +360,21 @@ INSTANTIATE_TEST_SUITE_P(
                       QLatin1Char('.'), QChar(0x20AC), "1.50"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Without a list separator key the user's one is taken, but never the decimal separator: the
+// values of a curve file line could not be told apart.
+TEST_F(StartupTest, DefaultListSeparatorIsNeverTheDecimalSeparator) {
+    for (const char* settings :
+         {"", "[PROGRAMM]\nCSV_Kommazeichen_Wert=46\n", "[PROGRAMM]\nCSV_Kommazeichen_Wert=59\n"}) {
+        writeSettings(QString::fromUtf8(settings));
+        ASSERT_TRUE(InitApplicationIn(environment()));
+        EXPECT_NE(ListSeparator, DecimalSeparator) << settings;
+        EXPECT_EQ(settingsOnDisk()->ReadString("PROGRAMM", "CSV_Trennzeichen_Wert", "?"),
+                  QString::number(cp1252Code(ListSeparator)))
+            << settings;
+        DoneApplication();
+    }
+}
+
 TEST_F(StartupTest, TooltipTimeIsTakenUnlessItIsThePlatformDefault) {
     const struct {
         const char* settings;
