@@ -497,11 +497,7 @@ void BenchServer::sendCapture(bool fired, const DeviceSetpoints& setpoints, int 
     log_.line("CAPTURE", "seq=" + std::to_string(armedSequence_) + " " + geometryText(g) +
                              (fired ? " pulse" : " idle"));
     armedFd_ = -1; // one capture per arming
-    if (!flushClient(*client)) {
-        for (std::size_t i = 0; i < clients_.size(); ++i)
-            if (&clients_[i] == client) {
-                disconnect(i);
-                break;
-            }
-    }
+    // A broken connection is closed by the loop: this may run while that client's messages are
+    // being handled, and removing it here would pull the client out from under that handling.
+    flushClient(*client);
 }

@@ -1,10 +1,16 @@
 #include "benchharness.h"
 #include "igbtmodel.h"
+#include "wire.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -433,6 +439,53 @@ TEST_F(CaptureFixture, VoltageBeyondItsRangeOverflows) {
     const auto v = channel(1);
     const std::size_t top = TestRecord - TestPost + 200 * SamplesPerMicrosecond;
     EXPECT_EQ(v[top], 65535);
+}
+
+// A second driver that stops reading: the capture it forced cannot be delivered to it.
+TEST_F(CaptureFixture, ADriverThatBreaksOffLeavesTheOthersServed) {
+    ASSERT_TRUE(bench.waitForLogCount("CONNECT", 1));
+    const int broken = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(broken, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = bench.socketPath().toLocal8Bit();
+    ASSERT_LT(static_cast<std::size_t>(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    ASSERT_EQ(::connect(broken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(bench.waitForLogCount("CONNECT", 2));
+    // The first driver connects anew, so the bench serves it after the broken one.
+    ASSERT_EQ(scope.init(0), 0);
+    ASSERT_TRUE(bench.waitForLogCount("CONNECT", 3));
+    ASSERT_TRUE(bench.waitForLogCount("DISCONNECT", 1));
+
+    // Arm and force in one write, so the bench handles both in one read of that connection.
+    benchwire::ArmPayload arm;
+    arm.sequence = 1;
+    arm.recordLength = TestRecord;
+    arm.postSamples = TestPost;
+    arm.sampleFrequency = 50000000;
+    arm.resolution = 12;
+    benchwire::Header armHeader, forceHeader;
+    armHeader.type = static_cast<std::uint32_t>(benchwire::MessageType::Arm);
+    armHeader.length = sizeof arm;
+    forceHeader.type = static_cast<std::uint32_t>(benchwire::MessageType::ForceTrigger);
+    std::vector<char> message(sizeof armHeader + sizeof arm + sizeof forceHeader);
+    std::memcpy(message.data(), &armHeader, sizeof armHeader);
+    std::memcpy(message.data() + sizeof armHeader, &arm, sizeof arm);
+    std::memcpy(message.data() + sizeof armHeader + sizeof arm, &forceHeader, sizeof forceHeader);
+    ASSERT_EQ(::shutdown(broken, SHUT_RD), 0);
+    ASSERT_EQ(::send(broken, message.data(), message.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(message.size()));
+    ASSERT_TRUE(bench.waitForLog("FORCE", "seq=1"));
+    EXPECT_TRUE(bench.waitForLogCount("DISCONNECT", 2)); // the broken one is let go
+
+    // The bench still answers, and the first driver still gets its pulse.
+    scope.setUp(TestRecord, TestPost, 12, 8.0);
+    ASSERT_EQ(scope.start(), 0);
+    ASSERT_TRUE(port.send("G;S;"));
+    EXPECT_EQ(port.readAnswer().rfind("G:", 0), 0u);
+    EXPECT_TRUE(scope.waitReady());
+    ::close(broken);
 }
 
 TEST(BenchProcess, StopsWithTheProcessThatStartedIt) {
