@@ -26,11 +26,17 @@ void RegisterResourceString(int Number, const QString& Name, const QString& Text
         table().insert(Number, Entry{Name, Text});
 }
 
-QString BuiltInResourceString(int Number) { return table().value(Number).text; }
+QString BuiltInResourceString(int Number) {
+    return table().value(Number).text;
+}
 
-QString ResourceStringName(int Number) { return table().value(Number).name; }
+QString ResourceStringName(int Number) {
+    return table().value(Number).name;
+}
 
-void SetResourceStringLookup(ResourceStringLookup lookup) { lookupSlot() = std::move(lookup); }
+void SetResourceStringLookup(ResourceStringLookup lookup) {
+    lookupSlot() = std::move(lookup);
+}
 
 QString LoadResString(int Number) {
     QString text;

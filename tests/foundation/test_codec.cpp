@@ -17,10 +17,8 @@ TEST(Codec, WindowsCharactersMapToTheirCodes) {
         QString text;
         QByteArray bytes;
     } cases[] = {
-        {QStringLiteral("€"), QByteArray("\x80")},
-        {QStringLiteral("Ä"), QByteArray("\xC4")},
-        {QStringLiteral("µ"), QByteArray("\xB5")},
-        {QStringLiteral("‰"), QByteArray("\x89")},
+        {QStringLiteral("€"), QByteArray("\x80")}, {QStringLiteral("Ä"), QByteArray("\xC4")},
+        {QStringLiteral("µ"), QByteArray("\xB5")}, {QStringLiteral("‰"), QByteArray("\x89")},
         {QStringLiteral("Ÿ"), QByteArray("\x9F")},
     };
     for (const auto& c : cases) {
@@ -39,7 +37,8 @@ TEST(Codec, AtomicWriteReplacesTheWholeFile) {
     const QString name = dir.filePath("x.ini");
     ASSERT_TRUE(testutil::writeBytes(name, QByteArray(1000, 'z')));
     ASSERT_TRUE(writeCp1252FileAtomic(name, QStringLiteral("Größe=5 €\r\n")));
-    EXPECT_EQ(testutil::readBytes(name), QByteArray("Gr\xF6\xDF" "e=5 \x80\r\n"));
+    EXPECT_EQ(testutil::readBytes(name), QByteArray("Gr\xF6\xDF"
+                                                    "e=5 \x80\r\n"));
     QString back;
     ASSERT_TRUE(readCp1252File(name, back));
     EXPECT_EQ(back, QStringLiteral("Größe=5 €\r\n"));
