@@ -30,8 +30,9 @@ const QString LanguageKey = QStringLiteral("Language");
 const QString GlobalSection = QStringLiteral("Global");
 
 // The folder and language the window definition gives its manager, before FormCreate moves
-// the folder to the resource folder.
-const QString StoredLangsDir = QStringLiteral("resource/");
+// the folder to the resource folder. Spelled like the shipped folder, since letter case counts
+// here: a folder that is not found would drop the language in force.
+const QString StoredLangsDir = QStringLiteral("Resource/");
 const QString StoredCurrentLang = QStringLiteral("1031");
 // Where the core looks before the language form exists (relative to the working folder).
 const QString CoreStartLangsDir = QStringLiteral("./Resource/");

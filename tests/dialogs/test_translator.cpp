@@ -246,6 +246,20 @@ TEST_F(Localisation, SetLanguageWithoutItsFileKeepsTheFileInForce) {
     EXPECT_EQ(TranslateText("Hallo"), "Servus");
 }
 
+TEST_F(Localisation, StartLanguageWithoutItsFileKeepsTheGermanFileNotTheFirstOneFound) {
+    // The program runs in its start folder, where the core finds its languages at start.
+    const QString savedCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    writeLanguage("1030", "[TQnTranslator]\nCaption=Dansk\n[Global]\nHALLO=Hej\n");
+    writeLanguage("1031", "[TQnTranslator]\nCaption=Deutsch\n[Global]\nHALLO=Servus\n");
+    startProgram(1036);
+    QDir::setCurrent(savedCurrent);
+    EXPECT_EQ(CurrentLCID, 1036);
+    EXPECT_EQ(QnTranslator->LangManager->CurrentLang(), "1031");
+    EXPECT_EQ(QnTranslator->windowTitle(), "Deutsch");
+    EXPECT_EQ(TranslateText("Hallo"), "Servus");
+}
+
 TEST_F(Localisation, SetLanguageSwitchesWindowsAndWritesAddedTextsBack) {
     writeLanguage("1031", "[TQnTranslator]\nCaption=Sprache\n");
     writeLanguage("1033", "[TQnTranslator]\nCaption=Language\n");
