@@ -1,13 +1,17 @@
 #include "qnlib_dialogs_init.h"
 
+#include "qninit.h"
 #include "qnlib_eingabe.h"
 #include "qnlib_fil.h"
+#include "qnlib_logging.h"
 #include "qnlib_modules.h"
 #include "qnlib_msg.h"
 #include "qnlib_translator.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
+#include <QWidget>
 
 namespace {
 
@@ -27,7 +31,28 @@ QMessageBox::Icon boxIcon(MsgBoxIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// Gives every widget that has no display time of its own the program's tooltip time
+// ("Hintdauer") just before its tooltip shows; the platform's own default is left alone.
+class TooltipTimeFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::ToolTip && Watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(Watched);
+            if (widget->toolTipDuration() < 0 && HintHidePause != PlatformHintHidePause)
+                widget->setToolTipDuration(HintHidePause);
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+void InstallTooltipTime(QApplication& App) {
+    App.installEventFilter(new TooltipTimeFilter(&App));
+}
 
 MsgBoxResult ShowMessageBoxDialog(const MsgBoxRequest& Request) {
     QMessageBox box;
@@ -56,6 +81,14 @@ void InstallDialogsModule() {
     SetDeleteConfirmHandler([](const QString& FileName) {
         return AskYesNo(FileName + "\r\n" + TranslateText("Datei endgültig löschen?"));
     });
+    SetLogBusyCursorHook([](bool Busy) {
+        if (Busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        InstallTooltipTime(*app);
     ModuleRoutines routines;
     routines.Startup = [] {
         InitMessageSettings();

@@ -7,7 +7,13 @@
 
 #include "qnlib_msgbox.h"
 
+class QApplication;
+
 void InstallDialogsModule();
+
+// Applies the start-up's tooltip time to the application's widgets (installed by
+// InstallDialogsModule when an application exists).
+void InstallTooltipTime(QApplication& App);
 
 // The handler installed for the foundation's message boxes (a modal QMessageBox).
 MsgBoxResult ShowMessageBoxDialog(const MsgBoxRequest& Request);

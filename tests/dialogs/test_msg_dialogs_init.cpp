@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -94,4 +95,31 @@ TEST(DialogsModule, MessageWindowModuleReadsItsSettingsAndFreesTheWindow) {
     ASSERT_NE(FoMsg, nullptr);
     routines.Shutdown();
     EXPECT_EQ(FoMsg, nullptr);
+}
+
+TEST(DialogsModule, TooltipsShowForTheProgramsTooltipTime) {
+    QApplication* app = qApp;
+    InstallTooltipTime(*app);
+    const qint32 saved = HintHidePause;
+    struct Case {
+        const char* name;
+        qint32 hintHidePause;
+        int ownDuration;
+        int expected;
+    } cases[] = {
+        {"configured time", 5000, -1, 5000},
+        {"platform default left alone", PlatformHintHidePause, -1, -1},
+        {"a widget's own time kept", 5000, 700, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HintHidePause = c.hintHidePause;
+        QWidget widget;
+        widget.setToolTip("Start/Stop mit Leertaste");
+        widget.setToolTipDuration(c.ownDuration);
+        QHelpEvent event(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+        QApplication::sendEvent(&widget, &event);
+        EXPECT_EQ(widget.toolTipDuration(), c.expected);
+    }
+    HintHidePause = saved;
 }
