@@ -5,11 +5,13 @@
 
 #include <QtGlobal>
 
+#include "uhs4dll.h"
+
 class TSeriesController {
 public:
     // Index into ScaleA of the current axis: the active current range's default scale while the
     // axes follow the ranges, else the scale shown now.
-    qint32 GetScaleAIndex(qint32 RangeAIndex) const;
+    qint32 GetScaleAIndex(const TRangeTable& RangeA, qint32 RangeAIndex) const;
 
     bool SeriesRunning = false;
     bool NoNextShot = false;

@@ -27,49 +27,13 @@ struct TActiveRange {
     void takeFrom(const TMessbereich& Range);
 };
 
-// One axis scale of the charts.
-struct TSkala {
-    QString Name; // at most SkalaTextMax characters
-    double SkalaMax = 0.0;
-    qint32 Decimals = 0;
-    QString Einheit; // at most SkalaTextMax characters
-    double Ticks = 0.0;
-    QString Format; // at most SkalaTextMax characters
-};
-// Longest name, unit and label format a scale keeps; longer texts are cut.
-inline constexpr int SkalaTextMax = 10;
-
 inline constexpr int RangeCount = 4;
 using TRangeTable = std::array<TMessbereich, RangeCount>;
 
 // Voltage ranges 2, 4, 10, 20 V and current ranges 100, 200, 400, 800 A.
-extern TRangeTable RangeV;
-extern TRangeTable RangeA;
 TRangeTable BuiltInRangeV();
 TRangeTable BuiltInRangeA();
-
-extern TActiveRange ActiveRangeV;
-extern TActiveRange ActiveRangeA;
-extern TActiveRange ActiveRangeVg;
 TActiveRange BuiltInActiveRangeVg();
-
-// DC level and coupling of channels 1 (voltage), 2 (current), 3 (gate voltage).
-extern quint8 DcLevelV;
-extern quint8 DcLevelA;
-extern quint8 DcLevelVg;
-extern quint8 CouplingV;
-extern quint8 CouplingA;
-extern quint8 CouplingVg;
-
-// Acquisition settings, named after their keys in section Betriebsart.
-extern qint32 Messpunkt_Offset; // µs
-extern quint32 Samplerate_Hz;   // Hz
-extern quint32 SampleTime_ns;   // ns
-extern qint32 Oversampling;     // samples of the moving average
-extern quint8 Triggersource;
-extern quint8 TriggerMode;
-extern quint32 TriggerOffset; // % of the capture length
-extern quint8 ADCResolution;  // bits
 
 inline constexpr qint32 DefaultMesspunkt_Offset = 10;
 inline constexpr quint32 DefaultSamplerate_Hz = 50000000;
@@ -80,30 +44,59 @@ inline constexpr quint8 DefaultTriggerMode = 0;
 inline constexpr quint32 DefaultTriggerOffset = 10;
 inline constexpr quint8 DefaultADCResolution = 12;
 inline constexpr quint8 DefaultDcLevel = 1;
-
-// Capture geometry of the last set-up capture.
-extern qint32 RecordSamples;
-extern qint32 PreTriggerSamples;
-
-// Measuring window in ms after the trigger sample.
-extern double Messzeit1;
-extern double Messzeit2;
-
-// Set when the device's calibration answer has been read completely.
-extern bool DeviceCalibrated;
-
-// The driver library was loaded and reported an instrument.
-extern bool HS4Found;
+inline constexpr quint8 DefaultCoupling = 1;
 
 // Entry points of the driver library the program calls; null until bound.
 struct THS4Entries {
     using Status16 = std::uint16_t (*)();
     Status16 ADC_Abort = nullptr;
 };
-extern THS4Entries HS4Entries;
 
-// Puts every value of this module back to its built-in state (program start, tests).
-void ResetOscilloscopeBinding();
+// The oscilloscope binding: the only way to the driver library, and the ranges, acquisition
+// settings and capture geometry that the device link, the shot read-out and the main window
+// share. The main routine owns one; a test builds a fresh one.
+class THS4Binding {
+public:
+    // Stops a running capture; does nothing without an instrument.
+    void HS4Abort();
 
-// Stops a running capture; does nothing without an instrument.
-void HS4Abort();
+    TRangeTable RangeV = BuiltInRangeV();
+    TRangeTable RangeA = BuiltInRangeA();
+    TActiveRange ActiveRangeV;
+    TActiveRange ActiveRangeA;
+    TActiveRange ActiveRangeVg = BuiltInActiveRangeVg();
+
+    // DC level and coupling of channels 1 (voltage), 2 (current), 3 (gate voltage).
+    quint8 DcLevelV = DefaultDcLevel;
+    quint8 DcLevelA = DefaultDcLevel;
+    quint8 DcLevelVg = DefaultDcLevel;
+    quint8 CouplingV = DefaultCoupling;
+    quint8 CouplingA = DefaultCoupling;
+    quint8 CouplingVg = DefaultCoupling;
+
+    // Acquisition settings, named after their keys in section Betriebsart.
+    qint32 Messpunkt_Offset = DefaultMesspunkt_Offset; // µs
+    quint32 Samplerate_Hz = DefaultSamplerate_Hz;      // Hz
+    quint32 SampleTime_ns = DefaultSampleTime_ns;      // ns
+    qint32 Oversampling = DefaultOversampling;         // samples of the moving average
+    quint8 Triggersource = DefaultTriggersource;
+    quint8 TriggerMode = DefaultTriggerMode;
+    quint32 TriggerOffset = DefaultTriggerOffset; // % of the capture length
+    quint8 ADCResolution = DefaultADCResolution;  // bits
+
+    // Capture geometry of the last set-up capture.
+    qint32 RecordSamples = 0;
+    qint32 PreTriggerSamples = 0;
+
+    // Measuring window in ms after the trigger sample.
+    double Messzeit1 = 0.0;
+    double Messzeit2 = 0.0;
+
+    // Set when the device's calibration answer has been read completely.
+    bool DeviceCalibrated = false;
+
+    // The driver library was loaded and reported an instrument.
+    bool HS4Found = false;
+
+    THS4Entries HS4Entries;
+};

@@ -10,13 +10,15 @@
 #include "ufoscopesetup.h"
 #include "ufotk470.h"
 #include "ufotrace.h"
+#include "uhs4dll.h"
 
 int RunMainRoutine(QApplication& App) {
     QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
 
     // The first window is the main window; its creation reads the settings before the others
     // exist.
-    auto MainWindow = std::make_unique<TFoTK470>();
+    THS4Binding HS4;
+    auto MainWindow = std::make_unique<TFoTK470>(HS4);
     auto Original = std::make_unique<TFoOriginal>();
     auto Trace = std::make_unique<TFoTrace>();
     auto AxisSetup = std::make_unique<TFoAxisSetup>();

@@ -188,7 +188,7 @@ QRect RectFromBounds(const TRect& Bounds) {
     return QRect(Bounds.Left, Bounds.Top, Bounds.Right - Bounds.Left, Bounds.Bottom - Bounds.Top);
 }
 
-TFoTK470::TFoTK470(QWidget* Parent) : QWidget(Parent) {
+TFoTK470::TFoTK470(THS4Binding& HS4, QWidget* Parent) : QWidget(Parent), HS4(HS4) {
     FoTK470 = this;
     CreateComponents();
     BindEvents();

@@ -81,7 +81,8 @@ QRect RectFromBounds(const TRect& Bounds);
 class TFoTK470 : public QWidget, public TSeriesView {
     Q_OBJECT
 public:
-    explicit TFoTK470(QWidget* Parent = nullptr);
+    // The window works the oscilloscope through HS4, which must outlive it.
+    explicit TFoTK470(THS4Binding& HS4, QWidget* Parent = nullptr);
     ~TFoTK470() override;
 
     // The question of the exit path; AskYesNo unless a test answers it.
@@ -208,6 +209,7 @@ public:
     void SetSeriesColor(int Index, qint32 Color);
 
     // State of the window.
+    THS4Binding& HS4;         // the oscilloscope: ranges, acquisition settings, driver
     TDeviceLink Link;         // the device port and its link state
     TSeriesController Series; // the measurement series
     std::unique_ptr<TSchuss> Schuss;

@@ -73,7 +73,7 @@ void TFoTK470::FormCreate() {
 
     Link.RangeAIndex = 2;
     Series.RangeVIndex = VoltageRangeMax;
-    Oversampling = DefaultOversampling;
+    HS4.Oversampling = DefaultOversampling;
     Series.SeriesRunning = false;
     Series.StepCount = 0;
 
@@ -103,15 +103,15 @@ void TFoTK470::FormCreate() {
     ColorTracker(ITracker, FarbeASkala, FarbeWall);
     ReadScaleVg();
 
-    DeviceCalibrated = false;
+    HS4.DeviceCalibrated = false;
     ReadRangeScaleDefaults();
 
     Series.ShownScaleA = 0;
-    ActiveRangeA.takeFrom(RangeA[Link.RangeAIndex]);
+    HS4.ActiveRangeA.takeFrom(HS4.RangeA[Link.RangeAIndex]);
     Series.AxesDirty = true;
     Series.ShownScaleA = GetScaleAIndex();
-    Series.ShownScaleV = RangeV[Series.RangeVIndex].ScaleIndex;
-    ActiveRangeV.takeFrom(RangeV[Series.RangeVIndex]);
+    Series.ShownScaleV = HS4.RangeV[Series.RangeVIndex].ScaleIndex;
+    HS4.ActiveRangeV.takeFrom(HS4.RangeV[Series.RangeVIndex]);
 
     Schuss = std::make_unique<TSchuss>();
     UserScaling = false;
@@ -184,20 +184,20 @@ void TFoTK470::ReadOperatingParameters() {
         ReadSettingBool(SectionBetriebsart, KeyIniWertebeiStart, DefaultIniWertebeiStart);
     Link.FromDevice = false;
 
-    TriggerOffset = static_cast<quint32>(ReadSettingInteger(SectionBetriebsart, KeyTriggerOffset,
-                                                            static_cast<qint32>(TriggerOffset)));
-    TriggerMode = ReadSettingByte(SectionBetriebsart, KeyTriggerMode, TriggerMode);
-    Triggersource = ReadSettingByte(SectionBetriebsart, KeyTriggersource, Triggersource);
-    ADCResolution = ReadSettingByte(SectionBetriebsart, KeyADCResolution, ADCResolution);
-    SampleTime_ns = static_cast<quint32>(ReadSettingInteger(SectionBetriebsart, KeySampleTime_ns,
-                                                            static_cast<qint32>(SampleTime_ns)));
+    HS4.TriggerOffset = static_cast<quint32>(ReadSettingInteger(
+        SectionBetriebsart, KeyTriggerOffset, static_cast<qint32>(HS4.TriggerOffset)));
+    HS4.TriggerMode = ReadSettingByte(SectionBetriebsart, KeyTriggerMode, HS4.TriggerMode);
+    HS4.Triggersource = ReadSettingByte(SectionBetriebsart, KeyTriggersource, HS4.Triggersource);
+    HS4.ADCResolution = ReadSettingByte(SectionBetriebsart, KeyADCResolution, HS4.ADCResolution);
+    HS4.SampleTime_ns = static_cast<quint32>(ReadSettingInteger(
+        SectionBetriebsart, KeySampleTime_ns, static_cast<qint32>(HS4.SampleTime_ns)));
     // Kept in the file for older set-ups; the acquisition does not use it.
     ReadSettingFloat(SectionBetriebsart, KeySampleTimeFaktor, DefaultSampleTimeFaktor);
-    Samplerate_Hz = static_cast<quint32>(ReadSettingInteger(SectionBetriebsart, KeySamplerate_Hz,
-                                                            static_cast<qint32>(Samplerate_Hz)));
-    Oversampling = ReadSettingInteger(SectionBetriebsart, KeyOversampling, Oversampling);
-    Messpunkt_Offset =
-        ReadSettingInteger(SectionBetriebsart, KeyMesspunkt_Offset, Messpunkt_Offset);
+    HS4.Samplerate_Hz = static_cast<quint32>(ReadSettingInteger(
+        SectionBetriebsart, KeySamplerate_Hz, static_cast<qint32>(HS4.Samplerate_Hz)));
+    HS4.Oversampling = ReadSettingInteger(SectionBetriebsart, KeyOversampling, HS4.Oversampling);
+    HS4.Messpunkt_Offset =
+        ReadSettingInteger(SectionBetriebsart, KeyMesspunkt_Offset, HS4.Messpunkt_Offset);
 }
 
 void TFoTK470::ReadProgramSwitches() {
@@ -284,16 +284,16 @@ void TFoTK470::ReadChartSettings() {
 }
 
 void TFoTK470::ReadRangeScaleDefaults() {
-    DcLevelA = ReadSettingByte(SectionADC_A, KeyDC, DcLevelA);
+    HS4.DcLevelA = ReadSettingByte(SectionADC_A, KeyDC, HS4.DcLevelA);
     for (int Range = 0; Range < RangeCount; ++Range)
-        RangeA[Range].ScaleIndex =
-            ReadScaleIndex(SectionADC_A, Range, RangeA[Range].ScaleIndex, ScaleACount);
-    DcLevelV = ReadSettingByte(SectionADC_V, KeyDC, DcLevelV);
+        HS4.RangeA[Range].ScaleIndex =
+            ReadScaleIndex(SectionADC_A, Range, HS4.RangeA[Range].ScaleIndex, ScaleACount);
+    HS4.DcLevelV = ReadSettingByte(SectionADC_V, KeyDC, HS4.DcLevelV);
     for (int Range = 0; Range < RangeCount; ++Range)
-        RangeV[Range].ScaleIndex =
-            ReadScaleIndex(SectionADC_V, Range, RangeV[Range].ScaleIndex, ScaleVCount);
+        HS4.RangeV[Range].ScaleIndex =
+            ReadScaleIndex(SectionADC_V, Range, HS4.RangeV[Range].ScaleIndex, ScaleVCount);
     MessbereichV->setCurrentIndex(Series.RangeVIndex);
-    DcLevelVg = ReadSettingByte(SectionADC_VG, KeyDC, DcLevelVg);
+    HS4.DcLevelVg = ReadSettingByte(SectionADC_VG, KeyDC, HS4.DcLevelVg);
 }
 
 void TFoTK470::FillCurveList() {

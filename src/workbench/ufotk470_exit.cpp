@@ -58,7 +58,7 @@ void TFoTK470::StoreSettingsAndClose() {
             return;
     }
     ProgramClosing = true;
-    HS4Abort();
+    HS4.HS4Abort();
     for (TThreadedTimer* Timer : {ADCTimer, Progtimer}) {
         Timer->setEnabled(false);
         Timer->OnTimer = nullptr;
@@ -78,12 +78,15 @@ void TFoTK470::WriteExitSettings() {
                             SeriesColor(Index));
     }
 
-    WriteSettingInteger(SectionBetriebsart, KeyTriggerOffset, static_cast<qint32>(TriggerOffset));
-    WriteSettingInteger(SectionBetriebsart, KeyTriggerMode, TriggerMode);
-    WriteSettingInteger(SectionBetriebsart, KeyTriggerSourceWritten, Triggersource);
-    WriteSettingInteger(SectionBetriebsart, KeySampleTime_ns, static_cast<qint32>(SampleTime_ns));
-    WriteSettingInteger(SectionBetriebsart, KeySamplerate_Hz, static_cast<qint32>(Samplerate_Hz));
-    WriteSettingInteger(SectionBetriebsart, KeyOversamplingWritten, Oversampling);
+    WriteSettingInteger(SectionBetriebsart, KeyTriggerOffset,
+                        static_cast<qint32>(HS4.TriggerOffset));
+    WriteSettingInteger(SectionBetriebsart, KeyTriggerMode, HS4.TriggerMode);
+    WriteSettingInteger(SectionBetriebsart, KeyTriggerSourceWritten, HS4.Triggersource);
+    WriteSettingInteger(SectionBetriebsart, KeySampleTime_ns,
+                        static_cast<qint32>(HS4.SampleTime_ns));
+    WriteSettingInteger(SectionBetriebsart, KeySamplerate_Hz,
+                        static_cast<qint32>(HS4.Samplerate_Hz));
+    WriteSettingInteger(SectionBetriebsart, KeyOversamplingWritten, HS4.Oversampling);
 
     WriteSettingBool(SectionProgramm, KeySpeichernalsJPG, SpeichernalsJPG);
     WriteSettingBool(SectionProgramm, KeyUseCursor, usecursor->isChecked());
@@ -104,12 +107,12 @@ void TFoTK470::WriteExitSettings() {
                                    FloatEdit{KeyTransfer_Spannung, EditSpannung_T}})
         WriteSettingFloat(SectionBetriebsart, Entry.Key, SeriesValueDecimals, Entry.Edit->value());
 
-    WriteCalibration(QStringLiteral("ADC_V"), RangeV, VoltageCalibrationDecimals);
-    WriteCalibration(QStringLiteral("ADC_A"), RangeA, CurrentCalibrationDecimals);
+    WriteCalibration(QStringLiteral("ADC_V"), HS4.RangeV, VoltageCalibrationDecimals);
+    WriteCalibration(QStringLiteral("ADC_A"), HS4.RangeA, CurrentCalibrationDecimals);
     WriteSettingFloat(SectionKalibrierwerte, QStringLiteral("ADC_Vg_Fullrange"),
-                      VoltageCalibrationDecimals, ActiveRangeVg.Fullrange);
+                      VoltageCalibrationDecimals, HS4.ActiveRangeVg.Fullrange);
     WriteSettingFloat(SectionKalibrierwerte, QStringLiteral("ADC_Vg_Offset"),
-                      VoltageCalibrationDecimals, ActiveRangeVg.Offset);
+                      VoltageCalibrationDecimals, HS4.ActiveRangeVg.Offset);
 
     WriteSettingInteger(SectionBetriebsart, KeyMessbereichV, Series.RangeVIndex);
     WriteSettingBool(SectionProgramm, KeyAutoTraceInc, KLSchar->isChecked());

@@ -46,7 +46,7 @@ qint32 TFoTK470::GetBetriebsart() const {
 }
 
 qint32 TFoTK470::GetScaleAIndex() const {
-    return Series.GetScaleAIndex(Link.RangeAIndex);
+    return Series.GetScaleAIndex(HS4.RangeA, Link.RangeAIndex);
 }
 
 void TFoTK470::AddDebugLine(const QString& Text) {
@@ -106,8 +106,8 @@ void TFoTK470::MessbereichVChange() {
     if (Updating || Series.RangeVIndex < 0 || Series.RangeVIndex >= RangeCount)
         return;
     Updating = true;
-    Series.ShownScaleV = RangeV[Series.RangeVIndex].ScaleIndex;
-    ActiveRangeV.takeFrom(RangeV[Series.RangeVIndex]);
+    Series.ShownScaleV = HS4.RangeV[Series.RangeVIndex].ScaleIndex;
+    HS4.ActiveRangeV.takeFrom(HS4.RangeV[Series.RangeVIndex]);
     UpdateAxes();
     WriteSettingInteger(SectionBetriebsart, KeyMessbereichV, Series.RangeVIndex);
     ArmScope();

@@ -11,8 +11,7 @@ namespace {
 
 class InstrumentState : public ::testing::Test {
 protected:
-    void SetUp() override { ResetOscilloscopeBinding(); }
-    void TearDown() override { ResetOscilloscopeBinding(); }
+    THS4Binding HS4;
 };
 
 int AbortCalls = 0;
@@ -30,28 +29,29 @@ TEST_F(InstrumentState, BuiltInRangesAndTheirDefaultScales) {
         qint32 ScaleIndex;
         double Fullrange;
     };
-    for (const Case& Row : {Case{RangeV[0], 1.0, 1, 2.0}, Case{RangeV[1], 2.0, 2, 4.0},
-                            Case{RangeV[2], 4.0, 3, 10.0}, Case{RangeV[3], 8.0, 4, 20.0},
-                            Case{RangeA[0], 8.0, 8, 100.0}, Case{RangeA[1], 8.0, 9, 200.0},
-                            Case{RangeA[2], 8.0, 11, 400.0}, Case{RangeA[3], 8.0, 11, 800.0}}) {
+    for (const Case& Row :
+         {Case{HS4.RangeV[0], 1.0, 1, 2.0}, Case{HS4.RangeV[1], 2.0, 2, 4.0},
+          Case{HS4.RangeV[2], 4.0, 3, 10.0}, Case{HS4.RangeV[3], 8.0, 4, 20.0},
+          Case{HS4.RangeA[0], 8.0, 8, 100.0}, Case{HS4.RangeA[1], 8.0, 9, 200.0},
+          Case{HS4.RangeA[2], 8.0, 11, 400.0}, Case{HS4.RangeA[3], 8.0, 11, 800.0}}) {
         EXPECT_DOUBLE_EQ(Row.Range.Sens, Row.Sens);
         EXPECT_EQ(Row.Range.ScaleIndex, Row.ScaleIndex);
         EXPECT_DOUBLE_EQ(Row.Range.Fullrange, Row.Fullrange);
         EXPECT_EQ(Row.Range.ZeroCounts, 0);
         EXPECT_DOUBLE_EQ(Row.Range.Offset, 0.0);
     }
-    EXPECT_DOUBLE_EQ(ActiveRangeVg.Sens, 8.0);
-    EXPECT_DOUBLE_EQ(ActiveRangeVg.Fullrange, 20.0);
+    EXPECT_DOUBLE_EQ(HS4.ActiveRangeVg.Sens, 8.0);
+    EXPECT_DOUBLE_EQ(HS4.ActiveRangeVg.Fullrange, 20.0);
 }
 
 TEST_F(InstrumentState, ActiveRangeTakesAllFourValues) {
-    RangeA[1].Offset = 0.5;
-    RangeA[1].ZeroCounts = -3;
-    ActiveRangeA.takeFrom(RangeA[1]);
-    EXPECT_DOUBLE_EQ(ActiveRangeA.Sens, 8.0);
-    EXPECT_DOUBLE_EQ(ActiveRangeA.Offset, 0.5);
-    EXPECT_EQ(ActiveRangeA.ZeroCounts, -3);
-    EXPECT_DOUBLE_EQ(ActiveRangeA.Fullrange, 200.0);
+    HS4.RangeA[1].Offset = 0.5;
+    HS4.RangeA[1].ZeroCounts = -3;
+    HS4.ActiveRangeA.takeFrom(HS4.RangeA[1]);
+    EXPECT_DOUBLE_EQ(HS4.ActiveRangeA.Sens, 8.0);
+    EXPECT_DOUBLE_EQ(HS4.ActiveRangeA.Offset, 0.5);
+    EXPECT_EQ(HS4.ActiveRangeA.ZeroCounts, -3);
+    EXPECT_DOUBLE_EQ(HS4.ActiveRangeA.Fullrange, 200.0);
 }
 
 TEST_F(InstrumentState, CurrentAxisScaleFollowsTheRangeOnlyWhileDirty) {
@@ -67,7 +67,8 @@ TEST_F(InstrumentState, CurrentAxisScaleFollowsTheRangeOnlyWhileDirty) {
                             // A range the tables do not hold keeps the shown scale.
                             Case{true, 4, 3}, Case{true, -1, 3}}) {
         Series.AxesDirty = Row.Dirty;
-        EXPECT_EQ(Series.GetScaleAIndex(Row.Range), Row.Scale) << Row.Dirty << " " << Row.Range;
+        EXPECT_EQ(Series.GetScaleAIndex(HS4.RangeA, Row.Range), Row.Scale)
+            << Row.Dirty << " " << Row.Range;
     }
 }
 
@@ -134,14 +135,14 @@ TEST(DeviceLinkState, NewLinkIsClosedWithItsStartValues) {
 
 TEST_F(InstrumentState, AbortReachesTheDriverOnlyWithAnInstrument) {
     AbortCalls = 0;
-    HS4Entries.ADC_Abort = &CountAbort;
-    HS4Abort();
+    HS4.HS4Entries.ADC_Abort = &CountAbort;
+    HS4.HS4Abort();
     EXPECT_EQ(AbortCalls, 0);
-    HS4Found = true;
-    HS4Abort();
+    HS4.HS4Found = true;
+    HS4.HS4Abort();
     EXPECT_EQ(AbortCalls, 1);
     // An instrument whose library lacks the entry point is left alone.
-    HS4Entries.ADC_Abort = nullptr;
-    HS4Abort();
+    HS4.HS4Entries.ADC_Abort = nullptr;
+    HS4.HS4Abort();
     EXPECT_EQ(AbortCalls, 1);
 }

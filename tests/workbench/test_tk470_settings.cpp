@@ -256,8 +256,8 @@ TEST_F(MainWindowFixture, VoltageRangeIsHeldInsideTheFourRanges) {
         create();
         EXPECT_EQ(window->Series.RangeVIndex, Run.Range) << Run.Stored;
         EXPECT_EQ(window->MessbereichV->currentText(), Run.Shown) << Run.Stored;
-        EXPECT_EQ(window->Series.ShownScaleV, RangeV[Run.Range].ScaleIndex);
-        EXPECT_EQ(ActiveRangeV.Fullrange, RangeV[Run.Range].Fullrange);
+        EXPECT_EQ(window->Series.ShownScaleV, window->HS4.RangeV[Run.Range].ScaleIndex);
+        EXPECT_EQ(window->HS4.ActiveRangeV.Fullrange, window->HS4.RangeV[Run.Range].Fullrange);
         // Setting the box during creation only takes the index: the file keeps the stored text.
         EXPECT_EQ(onDisk("Betriebsart", "MessbereichV"), QString::number(Run.Stored));
     }
@@ -267,12 +267,12 @@ TEST_F(MainWindowFixture, ByteSizedValuesKeepTheirLowEightBits) {
     writeSettings({"[Betriebsart]", "Triggersource=260", "TriggerMode=257", "ADCResolution=526",
                    "[ADC_A]", "DC=258", "[ADC_V]", "DC=255", "[ADC_VG]", "DC=256"});
     create();
-    EXPECT_EQ(Triggersource, 4);
-    EXPECT_EQ(TriggerMode, 1);
-    EXPECT_EQ(ADCResolution, 14);
-    EXPECT_EQ(DcLevelA, 2);
-    EXPECT_EQ(DcLevelV, 255);
-    EXPECT_EQ(DcLevelVg, 0);
+    EXPECT_EQ(window->HS4.Triggersource, 4);
+    EXPECT_EQ(window->HS4.TriggerMode, 1);
+    EXPECT_EQ(window->HS4.ADCResolution, 14);
+    EXPECT_EQ(window->HS4.DcLevelA, 2);
+    EXPECT_EQ(window->HS4.DcLevelV, 255);
+    EXPECT_EQ(window->HS4.DcLevelVg, 0);
 }
 
 TEST_F(MainWindowFixture, AcquisitionSettingsSurviveAnExitUnderTheirWrittenKeys) {
@@ -280,15 +280,17 @@ TEST_F(MainWindowFixture, AcquisitionSettingsSurviveAnExitUnderTheirWrittenKeys)
                    "Samplerate_Hz=25000000", "SampleTime_ns=2000000", "TriggerMode=2"});
     create();
     window->StoreSettingsAndClose();
-    ResetOscilloscopeBinding();
+    // The program starts again: a fresh binding holds only built-in values.
+    window.reset();
+    hs4 = std::make_unique<THS4Binding>();
     ProgramClosing = false;
     create();
-    EXPECT_EQ(Triggersource, 7);
-    EXPECT_EQ(Oversampling, 3);
-    EXPECT_EQ(TriggerOffset, 5u);
-    EXPECT_EQ(Samplerate_Hz, 25000000u);
-    EXPECT_EQ(SampleTime_ns, 2000000u);
-    EXPECT_EQ(TriggerMode, 2);
+    EXPECT_EQ(window->HS4.Triggersource, 7);
+    EXPECT_EQ(window->HS4.Oversampling, 3);
+    EXPECT_EQ(window->HS4.TriggerOffset, 5u);
+    EXPECT_EQ(window->HS4.Samplerate_Hz, 25000000u);
+    EXPECT_EQ(window->HS4.SampleTime_ns, 2000000u);
+    EXPECT_EQ(window->HS4.TriggerMode, 2);
 }
 
 TEST_F(MainWindowFixture, ScaleTextsAreCutToTenCharactersInTheTableOnly) {
@@ -310,16 +312,16 @@ TEST_F(MainWindowFixture, RangesTakeTheirDefaultScalesFromTheSettings) {
     writeSettings({"[ADC_A]", "Scale_00=5", "Scale_02=7", "Scale_03=99", "[ADC_V]", "Scale_03=0",
                    "Scale_01=-4"});
     create();
-    EXPECT_EQ(RangeA[0].ScaleIndex, 5);
-    EXPECT_EQ(RangeA[2].ScaleIndex, 7);
+    EXPECT_EQ(window->HS4.RangeA[0].ScaleIndex, 5);
+    EXPECT_EQ(window->HS4.RangeA[2].ScaleIndex, 7);
     // An index beyond the scale table would let the axes read past it: held at its end.
-    EXPECT_EQ(RangeA[3].ScaleIndex, ScaleACount - 1);
-    EXPECT_EQ(RangeV[1].ScaleIndex, 0);
-    EXPECT_EQ(RangeV[3].ScaleIndex, 0);
+    EXPECT_EQ(window->HS4.RangeA[3].ScaleIndex, ScaleACount - 1);
+    EXPECT_EQ(window->HS4.RangeV[1].ScaleIndex, 0);
+    EXPECT_EQ(window->HS4.RangeV[3].ScaleIndex, 0);
     // The current range at creation is 2: its default scale is the one shown.
     EXPECT_EQ(window->Series.ShownScaleA, 7);
     EXPECT_EQ(window->Series.ShownScaleV, 0);
-    EXPECT_DOUBLE_EQ(ActiveRangeA.Fullrange, 400.0);
+    EXPECT_DOUBLE_EQ(window->HS4.ActiveRangeA.Fullrange, 400.0);
 }
 
 TEST_F(MainWindowFixture, RiseTimeEditIsHiddenWithoutRiseTime) {

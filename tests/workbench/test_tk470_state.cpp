@@ -178,8 +178,8 @@ TEST_F(MainWindowFixture, StateAfterCreation) {
     EXPECT_FALSE(W.TrackerUpdating);
     EXPECT_TRUE(W.UsedCurves.none());
     EXPECT_DOUBLE_EQ(W.MaximalStrom, 5000.0);
-    EXPECT_FALSE(DeviceCalibrated);
-    EXPECT_EQ(Oversampling, 1);
+    EXPECT_FALSE(window->HS4.DeviceCalibrated);
+    EXPECT_EQ(window->HS4.Oversampling, 1);
     EXPECT_FALSE(W.Link.tkport().isOpen());
 }
 
@@ -271,8 +271,8 @@ TEST_F(MainWindowFixture, VoltageRangeChoiceByTheOperatorIsStoredAtOnce) {
     create();
     window->MessbereichV->setCurrentIndex(0);
     EXPECT_EQ(window->Series.RangeVIndex, 0);
-    EXPECT_EQ(window->Series.ShownScaleV, RangeV[0].ScaleIndex);
-    EXPECT_DOUBLE_EQ(ActiveRangeV.Fullrange, 2.0);
+    EXPECT_EQ(window->Series.ShownScaleV, window->HS4.RangeV[0].ScaleIndex);
+    EXPECT_DOUBLE_EQ(window->HS4.ActiveRangeV.Fullrange, 2.0);
     EXPECT_EQ(onDisk("Betriebsart", "MessbereichV"), "0");
     EXPECT_FALSE(window->Updating);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A main window on a settings folder of its own: the settings file lives in a temporary folder,
-// every global the window reads or changes starts from its built-in value, the exit question is
+// every global the window reads or changes starts from its built-in value, the oscilloscope
+// binding is a fresh one, the exit question is
 // answered by the test and message boxes are recorded instead of shown.
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ protected:
         LocalizedBoolean = false;
         DecimalSeparator = QLatin1Char(',');
         ProgramClosing = false;
-        ResetOscilloscopeBinding();
+        hs4 = std::make_unique<THS4Binding>();
         ScaleA = BuiltInScaleA();
         ScaleV = BuiltInScaleV();
         ScaleVg = BuiltInScaleVg();
@@ -74,7 +75,7 @@ protected:
     TFoTK470& create() {
         window.reset();
         IniFile.reset();
-        window = std::make_unique<TFoTK470>();
+        window = std::make_unique<TFoTK470>(*hs4);
         return *window;
     }
 
@@ -89,6 +90,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    std::unique_ptr<THS4Binding> hs4; // declared before the window: it outlives it
     std::unique_ptr<TFoTK470> window;
     std::vector<MsgBoxRequest> boxes;
     QStringList questions;
