@@ -24,6 +24,7 @@ namespace {
 
 constexpr qint64 EarlyTolerance = 5; // rounding of the millisecond clock
 constexpr qint64 LateSlack = 700;
+constexpr int StarvationLimit = 60000;
 
 // Runs the main thread's message loop for a while, as the program's own loop would.
 void runLoop(int Milliseconds) {
@@ -395,7 +396,9 @@ TEST(ThreadedTimer, EveryPriorityIsAcceptedAndTheTimerStillTicks) {
         timer.setInterval(10);
         timer.OnTimer = [&] { ++count; };
         timer.setEnabled(true);
-        EXPECT_TRUE(runLoopUntil([&] { return count >= 2; }, 3 * LateSlack))
+        // An idle-class worker only runs when a core is free, so on a busy machine its ticks
+        // can be late by far more than the usual slack; the check is that it ticks at all.
+        EXPECT_TRUE(runLoopUntil([&] { return count >= 2; }, StarvationLimit))
             << "priority " << static_cast<int>(priority);
         EXPECT_EQ(timer.ThreadPriority(), priority);
     }
