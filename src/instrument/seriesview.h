@@ -5,6 +5,27 @@
 
 #include <QString>
 
+class TSchuss;
+
+// The values of the window's controls the series reads, taken at the moment it needs them.
+struct TSeriesControls {
+    double laststrom = 0.0;    // A, manual mode
+    double Lastdauer = 0.0;    // µs
+    double GateSpannung = 0.0; // V
+    double Startwert_A = 0.0;  // A, output characteristic
+    double Incwert_A = 0.0;    // A
+    double MaxStrom_A = 0.0;   // A
+    QString MaxStromText_A;    // the maximum as the edit shows it
+    bool Autoinc_A = true;     // increment on
+    double Startwert_T = 0.0;  // A, transfer characteristic
+    double Incwert_T = 0.0;    // A
+    double MaxStrom_T = 0.0;   // A
+    QString MaxStromText_T;    // the maximum as the edit shows it
+    double Spannung_T = 0.0;   // V, target Vce of the transfer characteristic
+    bool Transfer_abbrechen_STrom = false;
+    bool loeschenbeimstart = false; // clear the points when a series starts
+};
+
 class TSeriesView {
 public:
     virtual ~TSeriesView() = default;
@@ -12,4 +33,29 @@ public:
     virtual qint32 GetBetriebsart() const = 0;
     virtual void AddDebugLine(const QString& Text) = 0;
     virtual void ClearShotAndKennwerte() = 0;
+
+    virtual TSeriesControls SeriesControls() const = 0;
+    // The shot's trajectory in the chart, and in the raw-value window when that is shown.
+    virtual void DrawShot(const TSchuss& Schuss) = 0;
+    virtual void ShowRawIfVisible(TSchuss& Schuss) = 0;
+    // Appends a characteristic point (X, Y) to the points of the series.
+    virtual void AddKennwert(double X, double Y) = 0;
+    // The read-outs of the last characteristic point.
+    virtual void ShowKennwerte(double Ic, double Vce, double Vge) = 0;
+    // A stop message of the series: information window, already translated.
+    virtual void ShowSeriesMessage(const QString& Text) = 0;
+    // A drawn shot has not been saved yet.
+    virtual void MarkUnsaved() = 0;
+    // The status light; also keeps the state as the window's ScopeStatus.
+    virtual void SetDeviceStatus(quint8 Status) = 0;
+
+    // The pacing timer of the series and the oscilloscope poll.
+    virtual bool ProgtimerEnabled() const = 0;
+    virtual void SetProgtimer(bool Enabled) = 0;
+    virtual void SetADCTimer(bool Enabled) = 0;
+
+    // Window operations the start sequence runs once the device is calibrated.
+    virtual void ApplyBetriebsart() = 0;
+    virtual void SendParameters() = 0;
+    virtual void UpdateAxes() = 0;
 };

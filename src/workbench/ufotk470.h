@@ -93,6 +93,17 @@ public:
     qint32 GetBetriebsart() const override;
     void AddDebugLine(const QString& Text) override;
     void ClearShotAndKennwerte() override;
+    TSeriesControls SeriesControls() const override;
+    void DrawShot(const TSchuss& Schuss) override;
+    void ShowRawIfVisible(TSchuss& Schuss) override;
+    void AddKennwert(double X, double Y) override;
+    void ShowKennwerte(double Ic, double Vce, double Vge) override;
+    void ShowSeriesMessage(const QString& Text) override;
+    void MarkUnsaved() override;
+    void SetDeviceStatus(quint8 Status) override;
+    bool ProgtimerEnabled() const override;
+    void SetProgtimer(bool Enabled) override;
+    void SetADCTimer(bool Enabled) override;
 
     // The one way to end the program: asks when a drawn shot is unsaved, stops the instrument,
     // stores the settings and closes the window.
@@ -118,10 +129,10 @@ public:
 
     // Operations of the series, the chart and the start sequence whose contents come with their
     // own parts of the window; until then they change nothing.
-    void ApplyBetriebsart();
-    void UpdateAxes();
+    void ApplyBetriebsart() override;
+    void UpdateAxes() override;
     void ArmScope();
-    void SendParameters();
+    void SendParameters() override;
     qint32 GetScaleAIndex() const;
 
     // Components, by their names in the window definition.

@@ -1,0 +1,91 @@
+// The main window as the series controller sees it: the controls a series reads, the shot and
+// the characteristic points it shows, its messages, the status light and the two timers that
+// drive it.
+
+#include "ufotk470.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+
+#include <qcustomplot.h>
+
+#include "qnlib_msg.h"
+#include "qnlib_translator.h"
+#include "thdtimer.h"
+#include "tk470_widgets.h"
+
+TSeriesControls TFoTK470::SeriesControls() const {
+    TSeriesControls C;
+    C.laststrom = editlaststrom->value();
+    C.Lastdauer = editLastdauer->value();
+    C.GateSpannung = EditGateSpannung->value();
+    C.Startwert_A = EditStartwert_A->value();
+    C.Incwert_A = EditIncwert_A->value();
+    C.MaxStrom_A = EditMaxStrom_A->value();
+    C.MaxStromText_A = EditMaxStrom_A->cleanText();
+    C.Autoinc_A = Autoinc_A->isChecked();
+    C.Startwert_T = EditStartwert_T->value();
+    C.Incwert_T = EditIncwert_T->value();
+    C.MaxStrom_T = EditMaxStrom_T->value();
+    C.MaxStromText_T = EditMaxStrom_T->cleanText();
+    C.Spannung_T = EditSpannung_T->value();
+    C.Transfer_abbrechen_STrom = Transfer_abbrechen_STrom;
+    C.loeschenbeimstart = loeschenbeimstart->isChecked();
+    return C;
+}
+
+void TFoTK470::DrawShot(const TSchuss& Shot) {
+    SerieSchuss->setData(Shot.V, Shot.I);
+    XYChart->replot();
+    ShotShown = true;
+}
+
+void TFoTK470::ShowRawIfVisible(TSchuss&) {
+    // The raw-value window is not part of the program yet: nothing to pass the shot on to.
+}
+
+void TFoTK470::AddKennwert(double X, double Y) {
+    SerieKennwerte->addData(X, Y);
+    XYChart->replot();
+}
+
+void TFoTK470::ShowKennwerte(double Ic, double Vce, double Vge) {
+    StromKPunkt->setValue(Ic);
+    SpannungKPunkt->setValue(Vce);
+    GatespannungKpunkt->setValue(Vge);
+}
+
+void TFoTK470::ShowSeriesMessage(const QString& Text) {
+    ShowInfoMessage(Text);
+}
+
+void TFoTK470::MarkUnsaved() {
+    Saved = false;
+}
+
+void TFoTK470::SetDeviceStatus(quint8 Status) {
+    ScopeStatus = Status;
+    const auto Look = StatusLook(Status);
+    if (!Look)
+        return;
+    // One repaint for the whole change.
+    StatusLed->setUpdatesEnabled(false);
+    StatusLed->setChecked(Look->On);
+    StatusLed->setHighColor(Look->High);
+    StatusLed->setLowColor(Look->Low);
+    StatusLed->setCaption(TranslateText(Look->Caption));
+    StatusLed->setUpdatesEnabled(true);
+}
+
+bool TFoTK470::ProgtimerEnabled() const {
+    return Progtimer->Enabled();
+}
+
+void TFoTK470::SetProgtimer(bool Enabled) {
+    Progtimer->setEnabled(Enabled);
+}
+
+void TFoTK470::SetADCTimer(bool Enabled) {
+    ADCTimer->setEnabled(Enabled);
+}

@@ -1,0 +1,602 @@
+// The measurement series without a window: the pure steps (setpoint rounding, measuring window,
+// bisection, status light), then manual shots, output and transfer characteristics with their
+// stop conditions, the waits that end with a message, and the start of the instrument.
+
+#include "series_fakes.h"
+
+#include "qninit.h"
+
+using namespace seriestest;
+using TState = TSeriesController::TState;
+
+namespace {
+
+const QString MaxReached30 = QStringLiteral("! Messreihe beendet !<BR>Maximalstrom 30 A erreicht.");
+const QString LimitMessage = QStringLiteral(
+    "! Messreihe abgebrochen !<BR>Maximalstrom würde beim<BR>nächsten Impuls überschritten");
+
+std::vector<qint32> currents(const std::vector<Pulse>& Pulses) {
+    std::vector<qint32> Result;
+    for (const Pulse& P : Pulses)
+        Result.push_back(P.I);
+    return Result;
+}
+
+} // namespace
+
+TEST(SeriesSteps, SetpointRoundingHalfToEvenInExtendedPrecision) {
+    struct Case {
+        double Value;
+        qint32 Factor;
+        qint32 Expected;
+    };
+    for (const Case& Row : {Case{12.25, 10, 122}, Case{12.35, 10, 123}, Case{12.45, 10, 124},
+                            Case{10.0, 10, 100}, Case{15.0, 100, 1500}, Case{10.0, 100, 1000},
+                            Case{0.125, 100, 12}, Case{600.0, 10, 6000}}) {
+        EXPECT_EQ(RoundedSetpoint(Row.Value, Row.Factor), Row.Expected)
+            << Row.Value << " x " << Row.Factor;
+    }
+}
+
+TEST(SeriesSteps, MeasuringWindowEndsOffsetMinusTenBeforeThePulseEnd) {
+    struct Case {
+        double Lastdauer;
+        qint32 Offset;
+        double From, To;
+    };
+    for (const Case& Row : {Case{100.0, 10, 0.090, 0.100}, Case{100.0, 30, 0.070, 0.080},
+                            Case{100.9, 10, 0.090, 0.100}, Case{5000.0, 10, 4.990, 5.000}}) {
+        const TMeasuringWindow Window = MeasuringWindow(Row.Lastdauer, Row.Offset);
+        EXPECT_NEAR(Window.Messzeit1, Row.From, 1e-12) << Row.Lastdauer << " " << Row.Offset;
+        EXPECT_NEAR(Window.Messzeit2, Row.To, 1e-12) << Row.Lastdauer << " " << Row.Offset;
+    }
+}
+
+TEST(SeriesSteps, BisectionTakesTwelvePulsesAndKeepsTheFoundVoltage) {
+    TBisection State;
+    const double Target = 3.0;
+    // Vce falls with the gate voltage and meets the target at 11 V.
+    auto Vce = [](double Vg) { return 2.0 + std::max(0.0, 12.0 - Vg); };
+    std::vector<double> Tested;
+    TBisectionResult Result;
+    do {
+        Tested.push_back(State.VgTest);
+        Result = BisectionStep(State, Vce(State.VgTest), State.VgTest, 100.0, Target);
+    } while (Result.Outcome == TBisectionResult::TOutcome::Continue);
+    ASSERT_EQ(Result.Outcome, TBisectionResult::TOutcome::PointFound);
+    EXPECT_EQ(Tested.size(), 12u);
+    EXPECT_DOUBLE_EQ(Tested[0], 10.0);
+    EXPECT_DOUBLE_EQ(Tested[1], 15.0); // 10 V left Vce above the target
+    EXPECT_NEAR(Result.Vg, 11.0, 0.01);
+    EXPECT_GE(Result.Vg, 11.0);
+    EXPECT_DOUBLE_EQ(Result.Ic, 100.0);
+    EXPECT_EQ(State.StepCount, 1);
+    EXPECT_FALSE(State.CandidateValid);
+    EXPECT_DOUBLE_EQ(State.VgLow, 0.0);
+    EXPECT_DOUBLE_EQ(State.VgHigh, 20.0);
+    EXPECT_DOUBLE_EQ(State.VgTest, Tested.back()); // the next load current starts here
+}
+
+TEST(SeriesSteps, BisectionVceEqualToTargetIsACandidateAndRaisesTheLowerEnd) {
+    TBisection State;
+    const TBisectionResult Result = BisectionStep(State, 3.0, 10.0, 50.0, 3.0);
+    EXPECT_EQ(Result.Outcome, TBisectionResult::TOutcome::Continue);
+    EXPECT_TRUE(State.CandidateValid);
+    EXPECT_DOUBLE_EQ(State.CandidateVg, 10.0);
+    EXPECT_DOUBLE_EQ(State.CandidateIc, 50.0);
+    EXPECT_DOUBLE_EQ(State.VgLow, 10.0);
+    EXPECT_DOUBLE_EQ(State.VgHigh, 20.0);
+    EXPECT_DOUBLE_EQ(State.VgTest, 15.0);
+
+    TBisection Below;
+    BisectionStep(Below, 2.9, 10.0, 50.0, 3.0);
+    EXPECT_DOUBLE_EQ(Below.VgHigh, 10.0);
+    EXPECT_DOUBLE_EQ(Below.VgTest, 5.0);
+}
+
+TEST(SeriesSteps, BisectionWithoutAnyPulseAtTheTargetFindsNoPoint) {
+    TBisection State;
+    TBisectionResult Result;
+    int Pulses = 0;
+    do {
+        ++Pulses;
+        Result = BisectionStep(State, 50.0, State.VgTest, 100.0, 3.0);
+    } while (Result.Outcome == TBisectionResult::TOutcome::Continue);
+    EXPECT_EQ(Result.Outcome, TBisectionResult::TOutcome::NoCandidate);
+    EXPECT_EQ(Pulses, 12);
+    EXPECT_EQ(State.StepCount, 0);
+}
+
+TEST(SeriesSteps, StatusLightForEachOscilloscopeState) {
+    struct Case {
+        quint8 Status;
+        bool On;
+        QColor Lamp;
+        const char* Caption;
+    };
+    const QColor Lime(0, 255, 0);
+    for (const Case& Row : {Case{0, false, QColor(255, 0, 0), "  Offline "},
+                            Case{1, false, QColor(0, 128, 0), "  Online "},
+                            Case{2, true, Lime, "  Aktiv "}, Case{3, true, Lime, "  Daten "}}) {
+        const auto Look = StatusLook(Row.Status);
+        ASSERT_TRUE(Look.has_value()) << int(Row.Status);
+        EXPECT_EQ(Look->On, Row.On);
+        EXPECT_EQ(Look->On ? Look->High : Look->Low, Row.Lamp) << int(Row.Status);
+        EXPECT_EQ(Look->High, Lime);
+        EXPECT_EQ(Look->Caption, QString::fromLatin1(Row.Caption));
+    }
+    EXPECT_EQ(StatusLook(3).value().Low, QColor(255, 255, 0));
+    EXPECT_FALSE(StatusLook(4).has_value());
+}
+
+// --- manual shots ---
+
+TEST_F(SeriesFixture, ManualShotSendsSetpointsFiresAppendsAndRearms) {
+    view.Mode = ModeManualShot;
+    EXPECT_EQ(series.State(), TState::Idle);
+    series.StartStopSeries();
+    EXPECT_EQ(device.Sent, QStringList({"P250,1500", "G"}));
+    EXPECT_EQ(series.State(), TState::Firing);
+    EXPECT_EQ(scope.Starts, 0); // nothing armed before the answer
+    answerG();
+    EXPECT_EQ(device.Sent.last(), "S");
+    EXPECT_EQ(series.State(), TState::Armed);
+    EXPECT_EQ(scope.Starts, 1);
+    ASSERT_EQ(scope.Activated.size(), 1u);
+    EXPECT_EQ(scope.Activated[0], std::make_pair(3, 2));
+    EXPECT_EQ(series.ShownScaleV, 103);
+    EXPECT_EQ(series.ShownScaleA, 202);
+    poll();
+    EXPECT_EQ(series.State(), TState::Idle);
+    ASSERT_EQ(view.Points.size(), 1u);
+    EXPECT_DOUBLE_EQ(view.Points[0].y(), 25.0);
+    EXPECT_DOUBLE_EQ(view.ShownIc, 25.0);
+    EXPECT_EQ(view.Draws, 1);
+    EXPECT_TRUE(view.Unsaved);
+    EXPECT_TRUE(view.ADCTimer); // the poll goes on
+    EXPECT_EQ(scope.Starts, 2); // armed again for the next manual shot
+    EXPECT_EQ(scope.Status, 2);
+    EXPECT_TRUE(view.Messages.isEmpty());
+    EXPECT_FALSE(series.SeriesRunning);
+    EXPECT_EQ(view.Statuses.back(), 3);
+}
+
+TEST_F(SeriesFixture, NothingHappensBeforeTheCalibration) {
+    device.Calibrated = false;
+    for (qint32 Mode : {ModeManualShot, ModeOutputCharacteristic, ModeTransferCharacteristic}) {
+        view.Mode = Mode;
+        series.StartStopSeries();
+    }
+    EXPECT_TRUE(device.Sent.isEmpty());
+    EXPECT_FALSE(view.Progtimer);
+    EXPECT_FALSE(series.SeriesRunning);
+    EXPECT_TRUE(view.Messages.isEmpty());
+}
+
+TEST_F(SeriesFixture, MeasuringWindowFollowsTheOffset) {
+    for (qint32 Offset : {10, 30}) {
+        scope.Offset = Offset;
+        series.StartStopSeries();
+        answerG();
+        poll();
+        EXPECT_NEAR(scope.Messzeit1, (100 - Offset) / 1000.0, 1e-12);
+        EXPECT_NEAR(scope.Messzeit2, (110 - Offset) / 1000.0, 1e-12);
+    }
+}
+
+TEST_F(SeriesFixture, OverflowEndsAManualShotAndAnOutputSeriesButNotATransferSeries) {
+    scope.Model = [](const Pulse& P) {
+        ShotValues Values = DeterministicIgbt(P);
+        Values.OverA = true;
+        return Values;
+    };
+    series.StartStopSeries();
+    answerG();
+    poll();
+    EXPECT_EQ(view.Messages, QStringList{"Messabbruch wegen Overflow"});
+    EXPECT_TRUE(view.Points.empty());
+    EXPECT_EQ(view.Draws, 1);
+    EXPECT_DOUBLE_EQ(view.ShownIc, -1.0);
+
+    view.Messages.clear();
+    view.Mode = ModeOutputCharacteristic;
+    series.StartStopSeries();
+    EXPECT_EQ(runSeries(), 1);
+    EXPECT_EQ(view.Messages.first(), "Messabbruch wegen Overflow");
+    EXPECT_TRUE(view.Points.empty());
+    EXPECT_FALSE(series.SeriesRunning);
+
+    view.Messages.clear();
+    view.Mode = ModeTransferCharacteristic;
+    view.Controls.MaxStrom_T = 100.0; // one load current
+    series.StartStopSeries();
+    EXPECT_EQ(runSeries(), 12);
+    EXPECT_FALSE(view.Messages.contains("Messabbruch wegen Overflow"));
+    ASSERT_EQ(view.Points.size(), 1u); // the overflowing shots took part in the bisection
+    EXPECT_NEAR(view.Points[0].x(), 11.0, 0.01);
+}
+
+// --- output characteristic ---
+
+TEST_F(SeriesFixture, OutputSeriesStepsToTheMaximum) {
+    struct Case {
+        const char* Name;
+        double MeasuredShortBy; // A below the set current
+        QStringList Messages;
+    };
+    for (const Case& Row : {Case{"reaches the maximum", 0.0, {MaxReached30, LimitMessage}},
+                            Case{"stays below the maximum", 0.2, {LimitMessage}}}) {
+        SCOPED_TRACE(Row.Name);
+        device.Pulses.clear();
+        view.Messages.clear();
+        view.Points.clear();
+        scope.Model = [&Row](const Pulse& P) {
+            ShotValues Values = DeterministicIgbt(P);
+            Values.Ic -= Row.MeasuredShortBy;
+            return Values;
+        };
+        view.Mode = ModeOutputCharacteristic;
+        series.StartStopSeries();
+        EXPECT_EQ(series.State(), TState::Waiting);
+        EXPECT_TRUE(device.Pulses.empty()); // the first pulse comes with the first tick
+        EXPECT_EQ(runSeries(), 3);
+        EXPECT_EQ(currents(device.Pulses), (std::vector<qint32>{100, 200, 300}));
+        EXPECT_EQ(view.Messages, Row.Messages);
+        EXPECT_EQ(view.Points.size(), 3u);
+        EXPECT_FALSE(series.SeriesRunning);
+        EXPECT_EQ(series.State(), TState::Idle);
+    }
+}
+
+TEST_F(SeriesFixture, OutputSeriesWithoutIncrementStaysAtTheStartCurrent) {
+    view.Mode = ModeOutputCharacteristic;
+    view.Controls.Autoinc_A = false;
+    series.StartStopSeries();
+    EXPECT_EQ(runSeries(5), 5);
+    EXPECT_EQ(currents(device.Pulses), (std::vector<qint32>(5, 100)));
+    EXPECT_TRUE(series.SeriesRunning);
+    series.StartStopSeries();
+    EXPECT_EQ(series.State(), TState::Idle);
+    EXPECT_EQ(runSeries(), 0);
+    EXPECT_TRUE(view.Messages.isEmpty());
+}
+
+TEST_F(SeriesFixture, OutputSeriesStopsOnTheVoltageAtTheMeasuringPoint) {
+    struct Case {
+        const char* Name;
+        double Mean, AtPoint;
+        bool Stops;
+    };
+    // Range 3 is 20 V: the limit is 19.8 V.
+    for (const Case& Row : {Case{"sample above, mean below", 19.0, 19.9, true},
+                            Case{"sample below, mean above", 19.9, 19.0, false}}) {
+        SCOPED_TRACE(Row.Name);
+        device.Pulses.clear();
+        view.Messages.clear();
+        view.Points.clear();
+        scope.Model = [&Row](const Pulse& P) {
+            ShotValues Values = DeterministicIgbt(P);
+            Values.Vce = Row.Mean;
+            Values.VAtPoint = Row.AtPoint;
+            return Values;
+        };
+        view.Mode = ModeOutputCharacteristic;
+        view.Controls.Autoinc_A = false;
+        series.StartStopSeries();
+        runSeries(3);
+        if (Row.Stops) {
+            EXPECT_EQ(device.Pulses.size(), 1u);
+            EXPECT_EQ(view.Messages, QStringList{"! Messreihe beendet !<BR>VF > Messbereich"});
+            EXPECT_EQ(view.Points.size(), 1u); // the point stays
+        } else {
+            EXPECT_EQ(device.Pulses.size(), 3u);
+            EXPECT_TRUE(view.Messages.isEmpty());
+            series.StartStopSeries();
+        }
+        EXPECT_EQ(runSeries(), 0);
+    }
+}
+
+TEST_F(SeriesFixture, PauseHoldsTheNextPulseUntilResumed) {
+    view.Mode = ModeOutputCharacteristic;
+    view.Controls.MaxStrom_A = 100.0;
+    series.StartStopSeries();
+    EXPECT_EQ(runSeries(1), 1);
+    series.TogglePause();
+    EXPECT_EQ(series.State(), TState::Paused);
+    for (int Tick = 0; Tick < 3; ++Tick)
+        series.ProgtimerTimer();
+    EXPECT_EQ(device.Pulses.size(), 1u);
+    EXPECT_TRUE(view.Progtimer); // the timer keeps running
+    series.TogglePause();
+    EXPECT_EQ(series.State(), TState::Waiting);
+    series.ProgtimerTimer();
+    EXPECT_EQ(series.State(), TState::Firing);
+    EXPECT_EQ(device.Sent.last(), "G");
+}
+
+TEST_F(SeriesFixture, EditedStartValueStallsTheSeriesUntilStoppedAndStartedAgain) {
+    view.Mode = ModeOutputCharacteristic;
+    view.Controls.MaxStrom_A = 100.0;
+    series.StartStopSeries();
+    runSeries(1);
+    series.EditStartwertChange();
+    EXPECT_EQ(series.State(), TState::Stalled);
+    EXPECT_EQ(runSeries(), 0);
+    series.StartStopSeries();
+    EXPECT_EQ(series.State(), TState::Idle);
+    view.Controls.Startwert_A = 40.0;
+    series.StartStopSeries();
+    EXPECT_EQ(series.State(), TState::Waiting);
+    EXPECT_EQ(device.Sent.last(), "P400,1500");
+}
+
+TEST_F(SeriesFixture, StopDuringAPulseStillEvaluatesItAndFiresNoMore) {
+    view.Mode = ModeOutputCharacteristic;
+    view.Controls.MaxStrom_A = 100.0;
+    series.StartStopSeries();
+    now += 200;
+    series.ProgtimerTimer();
+    answerG();
+    EXPECT_EQ(series.State(), TState::Armed);
+    series.StartStopSeries();
+    EXPECT_FALSE(series.SeriesRunning);
+    poll();
+    EXPECT_EQ(view.Points.size(), 1u);
+    EXPECT_EQ(runSeries(), 0);
+    EXPECT_FALSE(view.Progtimer);
+}
+
+// --- transfer characteristic ---
+
+TEST_F(SeriesFixture, TransferSeriesBisectsEachLoadCurrent) {
+    view.Mode = ModeTransferCharacteristic;
+    series.StartStopSeries();
+    EXPECT_EQ(device.Sent.last(), "P1000,1000");
+    runSeries();
+    ASSERT_GE(device.Pulses.size(), 13u);
+    EXPECT_EQ(device.Pulses[0].UG, 1000);
+    EXPECT_EQ(device.Pulses[1].UG, 1500); // 10 V left Vce above the target
+    for (int Index = 0; Index < 12; ++Index)
+        EXPECT_EQ(device.Pulses[Index].I, 1000) << Index;
+    EXPECT_EQ(device.Pulses[12].I, 2000);
+    EXPECT_EQ(device.Pulses[12].UG, device.Pulses[11].UG); // starts where the first ended
+    ASSERT_EQ(view.Points.size(), 2u);
+    EXPECT_NEAR(view.Points[0].x(), 11.0, 0.01);
+    EXPECT_DOUBLE_EQ(view.Points[0].y(), 100.0);
+    EXPECT_NEAR(view.Points[1].x(), 13.5, 0.01);
+    EXPECT_DOUBLE_EQ(view.Points[1].y(), 200.0);
+    EXPECT_EQ(view.Messages, QStringList{LimitMessage});
+    EXPECT_FALSE(series.SeriesRunning);
+}
+
+TEST_F(SeriesFixture, TransferSeriesWithoutAPulseAtTheTargetEndsWithAbbruchMeldung1) {
+    view.Mode = ModeTransferCharacteristic;
+    view.Controls.Spannung_T = 0.05; // below anything the device under test gives
+    series.StartStopSeries();
+    EXPECT_EQ(runSeries(), 12);
+    EXPECT_EQ(view.Messages, QStringList{"Abbruch_Meldung1"});
+    EXPECT_TRUE(view.Points.empty());
+    EXPECT_FALSE(series.SeriesRunning);
+}
+
+TEST_F(SeriesFixture, TransferSeriesStopsAtTheMeasuredMaximumOnlyWhenAsked) {
+    for (bool Abbrechen : {false, true}) {
+        SCOPED_TRACE(Abbrechen);
+        device.Pulses.clear();
+        view.Messages.clear();
+        view.Mode = ModeTransferCharacteristic;
+        view.Controls.Startwert_T = 200.0;
+        view.Controls.MaxStrom_T = 200.0;
+        view.Controls.Transfer_abbrechen_STrom = Abbrechen;
+        series.StartStopSeries();
+        runSeries();
+        if (Abbrechen) {
+            EXPECT_EQ(device.Pulses.size(), 1u);
+            EXPECT_EQ(view.Messages.first(),
+                      "! Messreihe beendet !<BR>Maximalstrom 200 A erreicht.");
+        } else {
+            EXPECT_EQ(device.Pulses.size(), 12u);
+            EXPECT_EQ(view.Messages, QStringList{LimitMessage});
+        }
+    }
+}
+
+TEST_F(SeriesFixture, ResetAfterSentParametersRestartsTheSeriesFromItsStart) {
+    view.Mode = ModeTransferCharacteristic;
+    series.StartStopSeries();
+    runSeries(3);
+    EXPECT_NE(series.VgTest, 10.0);
+    series.ResetSeriesStart(ModeTransferCharacteristic);
+    EXPECT_EQ(series.StepCount, 0);
+    EXPECT_DOUBLE_EQ(series.VgLow, 0.0);
+    EXPECT_DOUBLE_EQ(series.VgHigh, 20.0);
+    EXPECT_DOUBLE_EQ(series.VgTest, 10.0);
+    EXPECT_TRUE(series.SeriesRunning);
+}
+
+// --- waits that end ---
+
+TEST_F(SeriesFixture, UnansweredParameterQueryEndsTheSeriesAfterTheTimeLimit) {
+    view.Mode = ModeOutputCharacteristic;
+    series.StartStopSeries();
+    now += 200;
+    series.ProgtimerTimer();
+    now += TSeriesController::GAnswerTimeoutMs - 1;
+    poll();
+    EXPECT_EQ(series.State(), TState::Firing);
+    EXPECT_TRUE(view.Messages.isEmpty());
+    now += 1;
+    poll();
+    EXPECT_EQ(series.State(), TState::Idle);
+    EXPECT_FALSE(device.Sent.contains("S"));
+    EXPECT_EQ(scope.Starts, 0);
+    ASSERT_EQ(view.Messages.size(), 1);
+    EXPECT_TRUE(view.Messages[0].startsWith("Das Gerät antwortet nicht auf die Parameterabfrage"));
+    EXPECT_TRUE(view.Messages[0].endsWith("Messreihe beendet."));
+    // A late answer fires nothing.
+    answerG();
+    EXPECT_FALSE(device.Sent.contains("S"));
+    // The next start works.
+    series.StartStopSeries();
+    EXPECT_EQ(runSeries(), 3);
+}
+
+TEST_F(SeriesFixture, ErrorReportInsteadOfTheParameterAnswerFiresNothing) {
+    view.Mode = ModeManualShot;
+    series.StartStopSeries();
+    series.ErrorReported();
+    EXPECT_EQ(series.State(), TState::Idle);
+    EXPECT_FALSE(device.Sent.contains("S"));
+    ASSERT_EQ(view.Messages.size(), 1);
+    EXPECT_TRUE(view.Messages[0].contains("Fehlermeldung"));
+    // An error report between pulses is the link's alone.
+    series.ErrorReported();
+    EXPECT_EQ(view.Messages.size(), 1);
+    series.StartStopSeries();
+    answerG();
+    EXPECT_EQ(device.Sent.last(), "S");
+}
+
+TEST_F(SeriesFixture, AnswerMissedByTheLinkIsTakenAtTheNextPoll) {
+    series.StartStopSeries();
+    device.Answered = true; // parsed, but no notification reached the series
+    poll();
+    EXPECT_EQ(device.Sent.last(), "S");
+    EXPECT_EQ(series.State(), TState::Armed);
+}
+
+TEST_F(SeriesFixture, CaptureThatNeverComesEndsTheSeries) {
+    view.Mode = ModeOutputCharacteristic;
+    scope.StartWorks = false; // "ADC failed": no data ready ever follows
+    series.StartStopSeries();
+    now += 200;
+    series.ProgtimerTimer();
+    answerG();
+    EXPECT_TRUE(view.Debug.contains("ADC failed"));
+    EXPECT_EQ(device.Sent.last(), "S"); // the pulse is still fired
+    now += TSeriesController::CaptureTimeoutMs - 1;
+    series.ADCTimerTimer();
+    EXPECT_EQ(series.State(), TState::Armed);
+    now += 1;
+    series.ADCTimerTimer();
+    EXPECT_EQ(series.State(), TState::Idle);
+    ASSERT_EQ(view.Messages.size(), 1);
+    EXPECT_TRUE(view.Messages[0].contains("keine Messdaten"));
+    EXPECT_EQ(runSeries(), 0);
+}
+
+TEST_F(SeriesFixture, StartCommandStopsASeriesWaitingForItsCapture) {
+    view.Mode = ModeOutputCharacteristic;
+    scope.StartWorks = false;
+    series.StartStopSeries();
+    now += 200;
+    series.ProgtimerTimer();
+    answerG();
+    series.StartStopSeries();
+    EXPECT_FALSE(series.SeriesRunning);
+    EXPECT_FALSE(view.Progtimer);
+}
+
+TEST_F(SeriesFixture, UnreadableCaptureAppendsNothingAndNamesTheCause) {
+    struct Case {
+        const char* Name;
+        qint32 Count; // samples the failed read left in the shot
+        const char* Cause;
+        int Draws;
+    };
+    for (const Case& Row :
+         {Case{"not read", 0, "nicht lesbar", 0}, Case{"empty window", 8, "Messfenster", 1}}) {
+        SCOPED_TRACE(Row.Name);
+        view.Messages.clear();
+        view.Draws = 0;
+        view.Mode = ModeOutputCharacteristic;
+        scope.ReadOverride = [&Row](TSchuss& Schuss) {
+            Schuss.Count = Row.Count;
+            Schuss.Ic = 1e9; // no mean: must not reach the read-outs
+            return false;
+        };
+        series.StartStopSeries();
+        EXPECT_EQ(runSeries(), 1);
+        EXPECT_TRUE(view.Points.empty());
+        EXPECT_DOUBLE_EQ(view.ShownIc, -1.0);
+        EXPECT_EQ(view.Draws, Row.Draws);
+        ASSERT_EQ(view.Messages.size(), 1);
+        EXPECT_TRUE(view.Messages[0].contains(Row.Cause)) << view.Messages[0].toStdString();
+        EXPECT_FALSE(series.SeriesRunning);
+        EXPECT_TRUE(view.ADCTimer);
+    }
+}
+
+TEST_F(SeriesFixture, PortLostMidSeriesEndsItWithAMessage) {
+    view.Mode = ModeOutputCharacteristic;
+    series.StartStopSeries();
+    now += 200;
+    series.ProgtimerTimer();
+    series.PortLost();
+    EXPECT_EQ(series.State(), TState::Idle);
+    EXPECT_FALSE(series.SeriesRunning);
+    EXPECT_FALSE(view.Progtimer);
+    ASSERT_EQ(view.Messages.size(), 1);
+    EXPECT_TRUE(view.Messages[0].contains("Messreihe beendet"));
+    answerG(); // an answer that still arrives fires nothing
+    EXPECT_FALSE(device.Sent.contains("S"));
+    // A loss while nothing runs is the link's own message only.
+    series.PortLost();
+    EXPECT_EQ(view.Messages.size(), 1);
+    series.StartStopSeries();
+    EXPECT_EQ(runSeries(), 3);
+}
+
+// --- start of the instrument ---
+
+TEST_F(SeriesFixture, StartWaitsForTheCalibrationAndAsksAgainAtAModestPace) {
+    device.Calibrated = false;
+    series.StartInstrument(true);
+    EXPECT_EQ(scope.Inits, 1);
+    EXPECT_TRUE(view.ADCTimer);
+    EXPECT_GE(device.PortChecks, 1);
+    EXPECT_EQ(device.Sent, QStringList{"K"});
+    EXPECT_EQ(series.StartPhase(), TSeriesController::TStartPhase::Calibrating);
+
+    now += TSeriesController::CalibrationRepeatMs - 1;
+    poll();
+    EXPECT_EQ(device.Sent, QStringList{"K"});
+    now += 1;
+    poll();
+    EXPECT_EQ(device.Sent, QStringList({"K", "K"}));
+    EXPECT_EQ(view.Messages.size(), 1); // told once
+    now += TSeriesController::CalibrationRepeatMs;
+    poll();
+    EXPECT_EQ(device.Sent.count("K"), 3);
+    EXPECT_EQ(view.Messages.size(), 1);
+    series.StartStopSeries(); // the start command does nothing meanwhile
+    EXPECT_EQ(device.Sent.count("G"), 0);
+    EXPECT_TRUE(view.Calls.isEmpty());
+
+    device.Calibrated = true;
+    series.CalibrationCompleted();
+    EXPECT_EQ(series.StartPhase(), TSeriesController::TStartPhase::Started);
+    EXPECT_EQ(view.Calls, QStringList({"ApplyBetriebsart", "SendParameters", "UpdateAxes"}));
+    EXPECT_EQ(scope.Starts, 1);
+    EXPECT_EQ(scope.Status, 2); // the first capture is armed: the light shows "Aktiv"
+    poll();
+    EXPECT_EQ(view.Statuses.back(), 2);
+    EXPECT_EQ(view.Calls.size(), 3); // the sequence runs once
+}
+
+TEST_F(SeriesFixture, StartAsksTheDeviceForItsParametersWhenStoredOnesAreNotSent) {
+    series.StartInstrument(false);
+    EXPECT_EQ(device.Sent, QStringList({"K", "G"}));
+    EXPECT_EQ(view.Calls, QStringList({"ApplyBetriebsart", "UpdateAxes"}));
+    EXPECT_EQ(scope.Starts, 1);
+}
+
+TEST_F(SeriesFixture, StartDoesNothingWhileTheProgramCloses) {
+    ProgramClosing = true;
+    series.StartInstrument(true);
+    ProgramClosing = false;
+    EXPECT_EQ(scope.Inits, 0);
+    EXPECT_TRUE(device.Sent.isEmpty());
+    EXPECT_FALSE(view.ADCTimer);
+}
