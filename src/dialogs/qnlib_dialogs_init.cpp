@@ -7,6 +7,7 @@
 #include "qnlib_modules.h"
 #include "qnlib_msg.h"
 #include "qnlib_translator.h"
+#include "qnlib_valuecatalog.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -98,4 +99,5 @@ void InstallDialogsModule() {
     // must still end the window's timer thread.
     routines.Shutdown = [] { FreeMessageForm(); };
     SetModuleRoutines(ProgramModule::MessageWindow, routines);
+    InstallValueCatalogModule();
 }

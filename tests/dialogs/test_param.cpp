@@ -1,0 +1,490 @@
+#include "test_msg_support.h"
+
+#include "qninit.h"
+#include "qnlib_codec.h"
+#include "qnlib_eingabe.h"
+#include "qnlib_ini.h"
+#include "qnlib_param.h"
+#include "qnlib_param_editors.h"
+#include "qnlib_valuecatalog.h"
+#include "testutil.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray cp1252Lines(const QStringList& lines) {
+    return toCp1252(lines.join("\r\n") + "\r\n");
+}
+
+QStringList fileLines(const QString& name) {
+    QString text = fromCp1252(testutil::readBytes(name));
+    if (text.endsWith("\r\n"))
+        text.chop(2);
+    return text.split("\r\n");
+}
+
+// Lines as one text, so a failure shows them readably.
+std::string joined(const QStringList& lines) {
+    return lines.join(" | ").toStdString();
+}
+
+TFoParams* openEditor() {
+    return qobject_cast<TFoParams*>(QApplication::activeModalWidget());
+}
+
+// The editor opened after the one given (a nested catalogue editor).
+std::function<bool()> editorOver(TFoParams* outer) {
+    return [outer] {
+        TFoParams* top = openEditor();
+        return top && top != outer;
+    };
+}
+
+// A settings folder and a value catalogue of their own.
+class ParamEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedDefaults = DefaultsPath;
+        DefaultsPath = QDir(sandbox.path()).filePath("Defaults");
+        QDir().mkpath(DefaultsPath);
+        OpenValueCatalog();
+    }
+    void TearDown() override {
+        CloseValueCatalog();
+        DefaultsPath = savedDefaults;
+    }
+
+    QString catalogFile() const { return DefaultsPath + "/defaults.ini"; }
+    void writeCatalog(const QStringList& lines) {
+        ASSERT_TRUE(testutil::writeBytes(catalogFile(), cp1252Lines(lines)));
+    }
+    void writeSettings(const QStringList& lines) {
+        ReleaseSettings();
+        ASSERT_TRUE(testutil::writeBytes(IniFileName, cp1252Lines(lines)));
+    }
+
+    SettingsSandbox sandbox;
+    QString savedDefaults;
+};
+
+// An editor window that is not shown: the tree is built from Lines as on showing.
+struct Built {
+    explicit Built(const QStringList& lines) {
+        editor.Lines = lines;
+        editor.BuildParamTree();
+    }
+    TFoParams editor;
+};
+
+} // namespace
+
+TEST_F(ParamEditor, EditorKindFollowsTheValueInItsOrder) {
+    writeCatalog({"[KAT_Modus]", "Strings=Aus,Ein", "Values=0,1", "[KAT_Datapath]", "Strings=a",
+                  "Values=b"});
+    struct Case {
+        const char* key;
+        const char* value;
+        TParamLink link;
+    };
+    const Case cases[] = {
+        {"Datapath", "C:/Daten", TParamLink::Dir}, // wins over its catalogue
+        {"Ablage", "/home/x/pfad", TParamLink::Dir},
+        {"DataBase", "x", TParamLink::Dir},
+        {"Modus", "1", TParamLink::List},
+        {"Anzahl", "-12", TParamLink::Spin},
+        {"Anzahl", "+12", TParamLink::Spin},
+        {"Faktor", "1.5", TParamLink::Edit},
+        {"Aktiv", "JA", TParamLink::Toggle},
+        {"Aktiv", "false", TParamLink::Toggle},
+        {"Aktiv", "Nein", TParamLink::Toggle},
+        {"Aktiv", "jein", TParamLink::Edit},
+        {"Name", "Prüfling", TParamLink::Edit},
+        {"Name", "", TParamLink::Edit},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseParamLink("PROGRAMM", c.key, c.value), c.link) << c.key << "=" << c.value;
+}
+
+TEST_F(ParamEditor, EachKindGetsItsOwnInPlaceEditor) {
+    writeCatalog({"[KAT_Modus]", "Strings=Aus,Ein", "Values=0,1"});
+    Built b({"[S]", "Datapath=/tmp", "Modus=1", "Anzahl=-12", "Aktiv=false", "Name=x",
+             "Riesig=99999999999"});
+    b.editor.show();
+    struct Case {
+        const char* key;
+        const char* editorClass;
+    };
+    const Case cases[] = {
+        {"Datapath", "TParamFolderEdit"}, {"Modus", "QComboBox"}, {"Anzahl", "QSpinBox"},
+        {"Aktiv", "QComboBox"},           {"Name", "QLineEdit"},  {"Riesig", "QLineEdit"}};
+    for (const Case& c : cases) {
+        TParamNode* node = b.editor.FindNode("S", c.key);
+        ASSERT_NE(node, nullptr) << c.key;
+        b.editor.ParamTreeview1->setCurrentItem(node);
+        b.editor.ParamTreeview1->editItem(node);
+        QWidget* editor =
+            b.editor.ParamTreeview1->indexWidget(b.editor.ParamTreeview1->currentIndex());
+        ASSERT_NE(editor, nullptr) << c.key;
+        EXPECT_STREQ(editor->metaObject()->className(), c.editorClass) << c.key;
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            if (QString(c.key) == "Modus") {
+                EXPECT_EQ(combo->currentText(), "Ein");
+                EXPECT_EQ(combo->count(), 2);
+            } else {
+                EXPECT_EQ(combo->currentText(), "Nein");
+            }
+        }
+        b.editor.ParamTreeview1->closePersistentEditor(node);
+    }
+    b.editor.close();
+}
+
+TEST_F(ParamEditor, TreeFromLinesAndBack) {
+    Built b({"vorher=1", "; Kommentar ohne Gleichheitszeichen", "", "[ZWEI]", "Port = COM1",
+             "=ohne Schlüssel", ";alt=5", "leer=", "frage=?", "[ABC", "b=2", "A=1"});
+    const QTreeWidget* tree = b.editor.ParamTreeview1;
+    // Lines before the first section are parameters at the top, before every section.
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    const auto* first = static_cast<const TParamNode*>(tree->topLevelItem(0));
+    EXPECT_FALSE(first->IsSection());
+    EXPECT_EQ(first->Name(), "vorher");
+    const TParamNode* port = b.editor.FindNode("ZWEI", "Port");
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->Name(), "Port ");
+    EXPECT_EQ(port->text(0), "Port   : COM1");
+    EXPECT_EQ(b.editor.FindNode("ZWEI", "leer")->ShownValue(), "?");
+    EXPECT_NE(b.editor.FindNode("AB", ""), nullptr) << "the last character of [ABC goes";
+
+    b.editor.StoreParamTree();
+    EXPECT_EQ(joined(b.editor.Lines),
+              joined(QStringList({"vorher=1", "[AB]", "A=1", "b=2", "[ZWEI]", ";alt=5",
+                                  "frage=", "leer=", "Port=COM1"})));
+}
+
+TEST(ValueCatalogue, FieldsOfAList) {
+    struct Case {
+        const char* text;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"a,\"b,c\",d", {"a", "b,c", "d"}},
+        {"\"a\", \"b,c\"", {"a", "b,c"}},
+        {"a,b,", {"a", "b"}},
+        {"eins", {"eins"}},
+        {"  ", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CatalogFields(c.text), c.fields) << c.text;
+}
+
+TEST_F(ParamEditor, CatalogueMapsValuesAndTexts) {
+    writeCatalog({"[KAT_Baud]", "Strings=langsam,\"schnell, sehr\",mittel",
+                  "Values=9600,115200,19200,57600", "[KAT_Kurz]", "Strings=a,b,c", "Values=x,y"});
+    EXPECT_EQ(CatalogChoices("KAT_Baud"), "langsam|schnell, sehr|mittel");
+    struct Case {
+        const char* section;
+        const char* in;
+        const char* text;  // CatalogValueToText
+        const char* value; // CatalogTextToValue
+    };
+    const Case cases[] = {
+        {"KAT_Baud", "115200", "schnell, sehr", "115200"},
+        {"KAT_Baud", "LANGSAM", "LANGSAM", "9600"}, // case ignored on both sides
+        {"KAT_Baud", "57600", "57600", "57600"},    // beyond "Strings": unchanged
+        {"KAT_Baud", "300", "300", "300"},          // unknown: unchanged
+        {"KAT_Kurz", "c", "c", "c"},                // beyond "Values": unchanged
+        {"KAT_Fehlt", "1", "1", "1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CatalogValueToText(c.section, c.in), c.text) << c.section << " " << c.in;
+        EXPECT_EQ(CatalogTextToValue(c.section, c.in), c.value) << c.section << " " << c.in;
+    }
+    EXPECT_TRUE(CatalogExists("kat_baud"));
+    EXPECT_FALSE(CatalogExists("KAT_Fehlt"));
+}
+
+TEST_F(ParamEditor, CatalogueSectionsOfAllThreeNamingsAreFound) {
+    writeCatalog({"[KAT_Port.COMPORT]", "Strings=p", "Values=1", "[KAT_COMPORT.Baud]", "Strings=b",
+                  "Values=2", "[KAT_Typ]", "Strings=t", "Values=3", "[KAT_Leer]"});
+    EXPECT_EQ(ValueCatalog->SectionFor("COMPORT", "Port "), "KAT_Port.COMPORT");
+    EXPECT_EQ(ValueCatalog->SectionFor("COMPORT", "Baud"), "KAT_COMPORT.Baud");
+    EXPECT_EQ(ValueCatalog->SectionFor("GERAET", "Typ"), "KAT_Typ");
+    EXPECT_EQ(ValueCatalog->SectionFor("GERAET", "A.B.Typ"), "KAT_Typ");
+    EXPECT_EQ(ValueCatalog->SectionFor("GERAET", "Leer"), "") << "a section without keys";
+    EXPECT_EQ(TValueCatalog::NewSectionFor("A.B.C"), "KAT_C");
+    EXPECT_EQ(TValueCatalog::NewSectionFor("  "), "");
+    // The file is read as it is now.
+    writeCatalog({"[KAT_Leer]", "Strings=x", "Values=y"});
+    EXPECT_EQ(ValueCatalog->SectionFor("GERAET", "Leer"), "KAT_Leer");
+}
+
+TEST_F(ParamEditor, ChoosingATextSetsTheDependentValuesOfItsSection) {
+    writeCatalog({"[KAT_Geraet]", "Strings=Klein,Gross", "Values=K,G", "Strom=10,400",
+                  "Spannung=100", "Baud=9600,19200", "[KAT_Baud]", "Strings=langsam,schnell",
+                  "Values=9600,19200"});
+    Built b({"[DEV]", "Geraet=K", "Strom=10", "Spannung=100", "Baud=9600", "Anderes=x", "[NACHBAR]",
+             "Strom=1"});
+    TParamNode* device = b.editor.FindNode("DEV", "Geraet");
+    ASSERT_EQ(device->Link(), TParamLink::List);
+    EXPECT_EQ(device->ShownValue(), "Klein");
+
+    device->SetValue(CatalogTextToValue(device->CatalogSection(), "Gross"));
+    b.editor.ParamEditDone(device, "Gross");
+    EXPECT_EQ(b.editor.FindNode("DEV", "Strom")->Value(), "400");
+    EXPECT_EQ(b.editor.FindNode("DEV", "Strom")->Link(), TParamLink::PlainEdit);
+    EXPECT_EQ(b.editor.FindNode("DEV", "Spannung")->Value(), "") << "its list is shorter";
+    // The sibling with a catalogue of its own shows its text and stores its value.
+    EXPECT_EQ(b.editor.FindNode("DEV", "Baud")->ShownValue(), "schnell");
+    EXPECT_EQ(b.editor.FindNode("DEV", "Anderes")->Value(), "x");
+    EXPECT_EQ(b.editor.FindNode("NACHBAR", "Strom")->Value(), "1");
+    b.editor.StoreParamTree();
+    EXPECT_EQ(joined(b.editor.Lines),
+              joined(QStringList({"[DEV]", "Anderes=x", "Baud=19200", "Geraet=G",
+                                  "Spannung=", "Strom=400", "[NACHBAR]", "Strom=1"})));
+}
+
+TEST_F(ParamEditor, ChoosingFromTheListEditorMapsBackAndSetsDependents) {
+    writeCatalog({"[KAT_Geraet]", "Strings=Klein,Gross", "Values=K,G", "Strom=10,400"});
+    Built b({"[DEV]", "Geraet=K", "Strom=10"});
+    b.editor.show();
+    TParamNode* device = b.editor.FindNode("DEV", "Geraet");
+    b.editor.ParamTreeview1->setCurrentItem(device);
+    b.editor.ParamTreeview1->editItem(device);
+    auto* combo = qobject_cast<QComboBox*>(
+        b.editor.ParamTreeview1->indexWidget(b.editor.ParamTreeview1->currentIndex()));
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentText("Gross");
+    pressKey(combo, Qt::Key_Return);
+    // The view takes the value over once the event loop runs.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(device->Value(), "G");
+    EXPECT_EQ(b.editor.FindNode("DEV", "Strom")->Value(), "400");
+    b.editor.close();
+}
+
+TEST_F(ParamEditor, AsTextEditsTheStoredValue) {
+    writeCatalog({"[KAT_Baud]", "Strings=langsam", "Values=9600"});
+    Built b({"[S]", "Baud=9600"});
+    TParamNode* baud = b.editor.FindNode("S", "Baud");
+    EXPECT_EQ(baud->ShownValue(), "langsam");
+    b.editor.ParamTreeview1->setCurrentItem(baud);
+    b.editor.AlsText1Click();
+    EXPECT_EQ(baud->Link(), TParamLink::PlainEdit);
+    EXPECT_EQ(baud->ShownValue(), "9600");
+    b.editor.StoreParamTree();
+    EXPECT_EQ(joined(b.editor.Lines), joined(QStringList({"[S]", "Baud=9600"})));
+}
+
+TEST_F(ParamEditor, NewSectionAndNewKeyOnTheSelectedSection) {
+    Built b({"[ALT]", "a=1", "[ZZZ]", "z=1"});
+    b.editor.show();
+    // The new key goes to the section of the selected parameter.
+    b.editor.ParamTreeview1->setCurrentItem(b.editor.FindNode("ALT", "a"));
+    whenReady([] { return FoEingabe != nullptr; },
+              [] {
+                  EXPECT_EQ(FoEingabe->StrEdit->text(), "NeueVariable");
+                  FoEingabe->StrEdit->setText("Neu");
+                  FoEingabe->OKBtn->click();
+              });
+    b.editor.NeueVariable1Click();
+    whenReady([] { return FoEingabe != nullptr; },
+              [] {
+                  EXPECT_EQ(FoEingabe->StrEdit->text(), "NeueSection");
+                  FoEingabe->StrEdit->setText("MITTE");
+                  FoEingabe->OKBtn->click();
+              });
+    b.editor.NeuerAbschnitt1Click();
+    // Cancelled: nothing is added.
+    whenReady([] { return FoEingabe != nullptr; }, [] { FoEingabe->ESCBtn->click(); });
+    b.editor.NeuerAbschnitt1Click();
+    b.editor.StoreParamTree();
+    EXPECT_EQ(joined(b.editor.Lines),
+              joined(QStringList({"[ALT]", "a=1", "Neu=", "[MITTE]", "[ZZZ]", "z=1"})));
+    b.editor.close();
+}
+
+TEST_F(ParamEditor, DeletingASectionTakesItsParameters) {
+    Built b({"[A]", "x=1", "[B]", "y=2", "w=3"});
+    b.editor.ParamTreeview1->setCurrentItem(b.editor.FindNode("B", ""));
+    whenReady([] { return FoEingabe != nullptr; }, [] { FoEingabe->ESCBtn->click(); });
+    b.editor.Loeschen1Click();
+    ASSERT_NE(b.editor.FindNode("B", "y"), nullptr) << "answered no";
+    b.editor.ParamTreeview1->setCurrentItem(b.editor.FindNode("B", ""));
+    whenReady([] { return FoEingabe != nullptr; }, [] { FoEingabe->OKBtn->click(); });
+    b.editor.Loeschen1Click();
+    b.editor.ParamTreeview1->setCurrentItem(b.editor.FindNode("A", "x"));
+    whenReady([] { return FoEingabe != nullptr; }, [] { FoEingabe->OKBtn->click(); });
+    b.editor.Loeschen1Click();
+    b.editor.StoreParamTree();
+    EXPECT_EQ(joined(b.editor.Lines), joined(QStringList({"[A]"})));
+}
+
+TEST_F(ParamEditor, OkWritesTheSettingsFileAndCancelLeavesIt) {
+    const QStringList original = {"; Kopf", "[PROGRAMM]", "Name = alt",     "Anzahl=5",
+                                  "",       "[PATH]",     "Datapath=/daten"};
+    writeSettings(original);
+    const QByteArray before = testutil::readBytes(IniFileName);
+
+    whenReady([] { return openEditor() != nullptr; },
+              [] {
+                  TFoParams* editor = openEditor();
+                  EXPECT_EQ(editor->windowTitle(), "Velmarck.ini");
+                  editor->FindNode("PROGRAMM", "Name")->SetValue("neu");
+                  editor->ESCBtn->click();
+              });
+    EXPECT_FALSE(EditSettingsFile());
+    EXPECT_EQ(testutil::readBytes(IniFileName), before);
+    EXPECT_EQ(IniFile->ReadString("PROGRAMM", "Name", ""), "alt");
+
+    whenReady([] { return openEditor() != nullptr; },
+              [] {
+                  TFoParams* editor = openEditor();
+                  editor->FindNode("PROGRAMM", "Name")->SetValue("neu");
+                  // An editor still open hands its value over on OK.
+                  TParamNode* count = editor->FindNode("PROGRAMM", "Anzahl");
+                  editor->ParamTreeview1->setCurrentItem(count);
+                  editor->ParamTreeview1->editItem(count);
+                  auto* spin = qobject_cast<QSpinBox*>(
+                      editor->ParamTreeview1->indexWidget(editor->ParamTreeview1->currentIndex()));
+                  ASSERT_NE(spin, nullptr);
+                  spin->setValue(7);
+                  editor->OKBtn->click();
+              });
+    EXPECT_TRUE(EditSettingsFile());
+    EXPECT_EQ(joined(fileLines(IniFileName)),
+              joined(QStringList(
+                  {"[PATH]", "Datapath=/daten", "", "[PROGRAMM]", "Anzahl=7", "Name=neu", ""})));
+    EXPECT_EQ(IniFile->ReadString("PROGRAMM", "Name", ""), "neu");
+}
+
+TEST_F(ParamEditor, AFileThatCannotBeWrittenKeepsTheEditorOpen) {
+    const QString folder = QDir(sandbox.path()).filePath("nur_lesen");
+    QDir().mkpath(folder);
+    const QString file = folder + "/geraet.ini";
+    ASSERT_TRUE(testutil::writeBytes(file, cp1252Lines({"[A]", "x=1"})));
+    const QByteArray before = testutil::readBytes(file);
+    // The temporary file beside it cannot be created where a folder of that name stands.
+    bool stayedOpen = false;
+    whenReady([] { return openEditor() != nullptr; },
+              [&] {
+                  TFoParams* editor = openEditor();
+                  editor->FindNode("A", "x")->SetValue("2");
+                  QFile::remove(file);
+                  QDir().mkpath(file + "/blockiert");
+                  editor->OKBtn->click();
+                  stayedOpen = editor->isVisible();
+                  QDir(file).removeRecursively();
+                  testutil::writeBytes(file, before);
+                  editor->ESCBtn->click();
+              });
+    EXPECT_FALSE(EditIniFile(file));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(testutil::readBytes(file), before);
+}
+
+TEST_F(ParamEditor, AnyIniFileWithBrokenLinesAndTheWindowPlace) {
+    const QString file = QDir(sandbox.path()).filePath("geraet.ini");
+    ASSERT_TRUE(testutil::writeBytes(file, cp1252Lines({"[B]", "kaputt ohne Gleichheitszeichen",
+                                                        "=nur Wert", "y = 2", "[A", "x=1"})));
+    const QByteArray before = testutil::readBytes(file);
+    whenReady([] { return openEditor() != nullptr; },
+              [] {
+                  EXPECT_EQ(openEditor()->windowTitle(), "geraet.ini");
+                  openEditor()->ESCBtn->click();
+              });
+    EXPECT_FALSE(EditIniFile(file));
+    EXPECT_EQ(testutil::readBytes(file), before);
+    // The window's place is stored on Cancel as well.
+    EXPECT_TRUE(IniFile->ValueExists("FOPARAMS", "Bounds"));
+
+    whenReady([] { return openEditor() != nullptr; }, [] { openEditor()->OKBtn->click(); });
+    EXPECT_TRUE(EditIniFile(file));
+    // Like every section line, "[A" loses its last character.
+    EXPECT_EQ(joined(fileLines(file)), joined(QStringList({"[]", "x=1", "", "[B]", "y=2", ""})));
+
+    // A folder in place of the file cannot be read: nothing opens and nothing is written.
+    const QString folder = QDir(sandbox.path()).filePath("ordner.ini");
+    QDir().mkpath(folder);
+    EXPECT_FALSE(EditIniFile(folder));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST_F(ParamEditor, CatalogueEditorCreatesEditsAndErasesASection) {
+    Built b({"[GERAET]", "Typ.Modus=1"});
+    b.editor.show();
+    TParamNode* mode = b.editor.FindNode("GERAET", "Typ.Modus");
+    b.editor.ParamTreeview1->setCurrentItem(mode);
+
+    // A new catalogue is only written when the operator confirms it.
+    whenReady(editorOver(&b.editor), [] { openEditor()->ESCBtn->click(); });
+    b.editor.Katalog1Click();
+    EXPECT_FALSE(QFileInfo::exists(catalogFile()));
+    EXPECT_EQ(mode->Link(), TParamLink::Spin);
+
+    whenReady(editorOver(&b.editor), [] {
+        TFoParams* inner = openEditor();
+        EXPECT_EQ(inner->windowTitle(), "Katalog bearbeiten");
+        ASSERT_NE(inner->FindNode("KAT_Modus", "Strings"), nullptr);
+        inner->FindNode("KAT_Modus", "Strings")->SetValue("Aus,Ein");
+        inner->FindNode("KAT_Modus", "Values")->SetValue("0,1");
+        inner->OKBtn->click();
+    });
+    b.editor.Katalog1Click();
+    EXPECT_EQ(joined(fileLines(catalogFile())),
+              joined(QStringList({"[KAT_Modus]", "Strings=Aus,Ein", "Values=0,1", ""})));
+    EXPECT_EQ(mode->Link(), TParamLink::List);
+    EXPECT_EQ(mode->ShownValue(), "Ein");
+
+    // A key deleted in the catalogue editor is gone from the catalogue.
+    whenReady(editorOver(&b.editor), [] {
+        TFoParams* inner = openEditor();
+        inner->ParamTreeview1->setCurrentItem(inner->FindNode("KAT_Modus", "Values"));
+        whenReady([] { return FoEingabe != nullptr; }, [] { FoEingabe->OKBtn->click(); });
+        inner->Loeschen1Click();
+        inner->OKBtn->click();
+    });
+    b.editor.Katalog1Click();
+    EXPECT_EQ(joined(fileLines(catalogFile())),
+              joined(QStringList({"[KAT_Modus]", "Strings=Aus,Ein", ""})));
+
+    // Nothing but the header left: the section goes.
+    whenReady(editorOver(&b.editor), [] {
+        TFoParams* inner = openEditor();
+        inner->ParamTreeview1->setCurrentItem(inner->FindNode("KAT_Modus", "Strings"));
+        whenReady([] { return FoEingabe != nullptr; }, [] { FoEingabe->OKBtn->click(); });
+        inner->Loeschen1Click();
+        inner->OKBtn->click();
+    });
+    b.editor.Katalog1Click();
+    EXPECT_FALSE(ValueCatalog->Exists("KAT_Modus"));
+    EXPECT_EQ(mode->Link(), TParamLink::Spin);
+    b.editor.close();
+}
+
+TEST_F(ParamEditor, TextDialogReturnsTheEditedLinesOnlyOnOk) {
+    QString text = "[X]\r\na=1";
+    whenReady([] { return openEditor() != nullptr; },
+              [] {
+                  openEditor()->FindNode("X", "a")->SetValue("2");
+                  openEditor()->ESCBtn->click();
+              });
+    EXPECT_FALSE(EditTextDialog(nullptr, text, "T"));
+    EXPECT_EQ(text, "[X]\r\na=1");
+    whenReady([] { return openEditor() != nullptr; },
+              [] {
+                  openEditor()->FindNode("X", "a")->SetValue("2");
+                  openEditor()->OKBtn->click();
+              });
+    EXPECT_TRUE(EditTextDialog(nullptr, text, "T"));
+    EXPECT_EQ(text, "[X]\r\na=2");
+}
