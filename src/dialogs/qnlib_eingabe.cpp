@@ -3,6 +3,7 @@
 #include "dialog_pictures.h"
 #include "qnlib_codec.h"
 #include "qnlib_delay.h"
+#include "qnlib_keyboard.h"
 #include "qnlib_logging.h"
 #include "qnlib_msg.h"
 #include "qnlib_translator.h"
@@ -56,10 +57,6 @@ const char* const BarcodeEnd = "\r\n";
 const char* const LogSource = "DLG";
 const char* const HtmlLineBreak = "<BR>";
 const char* const LineBreak = "\r\n";
-
-// The on-screen keyboard is switched off by the program's settings: nothing to show or hide.
-void ShowKeyboard(QLineEdit* /*Control*/, int /*Left*/, int /*Top*/) {}
-void HideKeyboard() {}
 
 QString htmlLineBreaks(const QString& text) {
     return QString(text).replace(LineBreak, HtmlLineBreak);
