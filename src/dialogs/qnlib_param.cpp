@@ -275,8 +275,11 @@ void TFoParams::showEvent(QShowEvent* event) {
 
 void TFoParams::done(int result) {
     // An editor still open hands its value over first.
-    if (QWidget* editor = ParamTreeview1->focusWidget(); editor && editor != ParamTreeview1)
-        ParamTreeview1->setFocus();
+    if (QWidget* editor = ParamTreeview1->indexWidget(ParamTreeview1->currentIndex())) {
+        QAbstractItemDelegate* delegate = ParamTreeview1->itemDelegate();
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor);
+    }
     StoreParamTree();
     if (result == QDialog::Accepted && Commit && !Commit(Lines))
         return;
