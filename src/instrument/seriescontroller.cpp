@@ -206,6 +206,8 @@ void TSeriesController::EndSeries(const QString& Message) {
 }
 
 void TSeriesController::StartStopSeries() {
+    if (!Attached())
+        return;
     Device->EnsurePortOpen();
     if (!Device->DeviceCalibrated())
         return;
@@ -248,6 +250,8 @@ void TSeriesController::StartStopSeries() {
 }
 
 void TSeriesController::ProgtimerTimer() {
+    if (!Attached())
+        return;
     if (Paused || !Device->DeviceCalibrated() || ProgramClosing)
         return;
     if (NoNextShot)
@@ -258,6 +262,8 @@ void TSeriesController::ProgtimerTimer() {
 }
 
 void TSeriesController::FireShot() {
+    if (!Attached())
+        return;
     if (FireShotBusy)
         return;
     FireShotBusy = true;
@@ -272,6 +278,8 @@ void TSeriesController::FireShot() {
 }
 
 void TSeriesController::ParameterAnswerParsed() {
+    if (!Attached())
+        return;
     if (Phase == TPhase::Firing && !ProgramClosing)
         CompleteFire();
 }
@@ -285,6 +293,8 @@ void TSeriesController::CompleteFire() {
 }
 
 void TSeriesController::ErrorReported() {
+    if (!Attached())
+        return;
     if (Phase != TPhase::Firing)
         return;
     // The device's own error text is on screen already; this one says that nothing was fired.
@@ -297,6 +307,8 @@ void TSeriesController::ErrorReported() {
 }
 
 void TSeriesController::PortLost() {
+    if (!Attached())
+        return;
     // The link tells the operator that the port is gone; here only what it meant for the pulse
     // in flight and the series.
     const bool Busy = SeriesRunning || Phase != TPhase::None;
@@ -337,6 +349,8 @@ void TSeriesController::CheckTimeouts() {
 }
 
 void TSeriesController::ArmScope() {
+    if (!Attached())
+        return;
     ShownScaleV = Scope->ScaleIndexV(RangeVIndex);
     Scope->ActivateRanges(RangeVIndex, Device->RangeAIndex());
     AxesDirty = true;
@@ -346,6 +360,8 @@ void TSeriesController::ArmScope() {
 }
 
 void TSeriesController::ADCTimerTimer() {
+    if (!Attached())
+        return;
     if (ProgramClosing)
         return;
     const quint8 Status = Scope->HS4Status();
@@ -527,6 +543,8 @@ void TSeriesController::NextShotTransfer(const TSeriesControls& C) {
 }
 
 void TSeriesController::EditStartwertChange() {
+    if (!Attached())
+        return;
     if (View->ProgtimerEnabled())
         View->SetProgtimer(false);
 }
@@ -547,6 +565,8 @@ void TSeriesController::ResetSeriesStart(qint32 Mode) {
 }
 
 void TSeriesController::StartInstrument(bool IniWertebeiStart) {
+    if (!Attached())
+        return;
     if (ProgramClosing)
         return;
     SendParametersAtStart = IniWertebeiStart;
@@ -560,6 +580,8 @@ void TSeriesController::StartInstrument(bool IniWertebeiStart) {
 }
 
 void TSeriesController::CalibrationCompleted() {
+    if (!Attached())
+        return;
     if (FStartPhase != TStartPhase::Calibrating || ProgramClosing)
         return;
     if (!Device->DeviceCalibrated()) {

@@ -98,6 +98,9 @@ public:
     std::function<qint64()> Clock;
     std::function<void(quint16 Milliseconds)> Wait;
 
+    // Until the window attaches its view, link and oscilloscope, every operation does nothing.
+    bool Attached() const { return View && Device && Scope; }
+
     TState State() const;
     static QString StateName(TState State);
 

@@ -661,6 +661,8 @@ void TFoTK470::BindEvents() {
     connect(testpfad, &TButtonEdit::textChanged, this, &TFoTK470::testpfadChange);
     connect(editTestname, &QLineEdit::textChanged, this, &TFoTK470::testpfadChange);
     connect(usecursor, &QCheckBox::toggled, this, &TFoTK470::usecursorChange);
+    for (QDoubleSpinBox* Edit : {EditStartwert_A, EditStartwert_T})
+        connect(Edit, &QDoubleSpinBox::valueChanged, this, &TFoTK470::EditStartwertChange);
     ADCTimer->OnTimer = [this] { ADCTimerTimer(); };
     Progtimer->OnTimer = [this] { ProgtimerTimer(); };
     ParamTimer->OnTimer = [this] { ParamTimerTimer(); };

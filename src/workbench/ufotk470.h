@@ -125,6 +125,7 @@ public:
     void InputTimerTimer();
     void ADCTimerTimer();
     void ProgtimerTimer();
+    void EditStartwertChange();
     void usecursorChange();
 
     // Operations of the series, the chart and the start sequence whose contents come with their
@@ -133,6 +134,8 @@ public:
     void UpdateAxes() override;
     void ArmScope();
     void SendParameters() override;
+    // The operator's start/stop command: the space key and a click on the status light.
+    void StartStopSeries();
     qint32 GetScaleAIndex() const;
 
     // Components, by their names in the window definition.

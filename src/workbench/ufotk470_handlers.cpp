@@ -143,11 +143,7 @@ void TFoTK470::StartuptimerTimer() {
 
 void TFoTK470::InputTimerTimer() {}
 
-// Entry points whose work comes with the series controller, the oscilloscope binding and the
-// chart: they leave everything unchanged until then.
-void TFoTK470::ADCTimerTimer() {}
-void TFoTK470::ProgtimerTimer() {}
+// Entry points whose work comes with the chart: they leave everything unchanged until then.
 void TFoTK470::ApplyBetriebsart() {}
 void TFoTK470::UpdateAxes() {}
-void TFoTK470::ArmScope() {}
 void TFoTK470::SendParameters() {}

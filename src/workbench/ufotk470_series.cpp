@@ -89,3 +89,23 @@ void TFoTK470::SetProgtimer(bool Enabled) {
 void TFoTK470::SetADCTimer(bool Enabled) {
     ADCTimer->setEnabled(Enabled);
 }
+
+void TFoTK470::StartStopSeries() {
+    Series.StartStopSeries();
+}
+
+void TFoTK470::EditStartwertChange() {
+    Series.EditStartwertChange();
+}
+
+void TFoTK470::ArmScope() {
+    Series.ArmScope();
+}
+
+void TFoTK470::ADCTimerTimer() {
+    Series.ADCTimerTimer();
+}
+
+void TFoTK470::ProgtimerTimer() {
+    Series.ProgtimerTimer();
+}
