@@ -200,6 +200,19 @@ QSize TParamDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelI
     return size;
 }
 
+void TParamDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const {
+    const TParamNode* node = nodeAt(tree, index);
+    QRect place = option.rect;
+    if (node && !node->IsSection()) {
+        const int keyWidth =
+            TextGap + option.fontMetrics.horizontalAdvance(node->Name() + KeyValueGap);
+        // A long key still leaves room to edit.
+        place.setLeft(std::min(place.left() + keyWidth, place.center().x()));
+    }
+    editor->setGeometry(place);
+}
+
 void TParamDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
     const TParamNode* node = nodeAt(tree, index);
