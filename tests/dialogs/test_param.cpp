@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -290,9 +291,11 @@ TEST_F(ParamEditor, NewSectionAndNewKeyOnTheSelectedSection) {
     b.editor.show();
     // The new key goes to the section of the selected parameter.
     b.editor.ParamTreeview1->setCurrentItem(b.editor.FindNode("ALT", "a"));
+    // It stays there when the selection moves while the name is asked for.
     whenReady([] { return FoEingabe != nullptr; },
-              [] {
+              [&b] {
                   EXPECT_EQ(FoEingabe->StrEdit->text(), "NeueVariable");
+                  b.editor.ParamTreeview1->setCurrentItem(b.editor.FindNode("ZZZ", "z"));
                   FoEingabe->StrEdit->setText("Neu");
                   FoEingabe->OKBtn->click();
               });
@@ -415,6 +418,15 @@ TEST_F(ParamEditor, AnyIniFileWithBrokenLinesAndTheWindowPlace) {
     // A folder in place of the file cannot be read: nothing opens and nothing is written.
     const QString folder = QDir(sandbox.path()).filePath("ordner.ini");
     QDir().mkpath(folder);
+    QTimer guard; // closes an editor that should not have opened
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (TFoParams* editor = openEditor()) {
+            ADD_FAILURE() << "the editor opened on an unreadable file";
+            editor->OKBtn->click();
+        }
+    });
+    guard.start(2000);
     EXPECT_FALSE(EditIniFile(folder));
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
