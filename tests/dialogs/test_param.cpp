@@ -4,6 +4,7 @@
 #include "qnlib_codec.h"
 #include "qnlib_eingabe.h"
 #include "qnlib_ini.h"
+#include "qnlib_modules.h"
 #include "qnlib_param.h"
 #include "qnlib_param_editors.h"
 #include "qnlib_valuecatalog.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -492,11 +494,29 @@ TEST_F(ParamEditor, TextDialogReturnsTheEditedLinesOnlyOnOk) {
               });
     EXPECT_FALSE(EditTextDialog(nullptr, text, "T"));
     EXPECT_EQ(text, "[X]\r\na=1");
+    // End confirms like the OK button (while the tree does not hold the focus).
     whenReady([] { return openEditor() != nullptr; },
               [] {
                   openEditor()->FindNode("X", "a")->SetValue("2");
-                  openEditor()->OKBtn->click();
+                  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+                  QApplication::sendEvent(openEditor(), &end);
               });
     EXPECT_TRUE(EditTextDialog(nullptr, text, "T"));
     EXPECT_EQ(text, "[X]\r\na=2");
+}
+
+TEST(ValueCatalogue, OpenFromTheModuleStartToItsShutDown) {
+    QTemporaryDir dir;
+    const QString savedDefaults = DefaultsPath;
+    DefaultsPath = dir.path();
+    const ModuleRoutines before = SetModuleRoutines(ProgramModule::ValueCatalog, {});
+    InstallValueCatalogModule();
+    const ModuleRoutines routines = SetModuleRoutines(ProgramModule::ValueCatalog, before);
+    ASSERT_TRUE(routines.Startup && routines.Shutdown);
+    EXPECT_TRUE(routines.Startup());
+    ASSERT_NE(ValueCatalog, nullptr);
+    EXPECT_EQ(ValueCatalog->FileName(), dir.filePath("defaults.ini"));
+    routines.Shutdown();
+    EXPECT_EQ(ValueCatalog, nullptr);
+    DefaultsPath = savedDefaults;
 }
