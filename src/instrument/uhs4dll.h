@@ -1,12 +1,22 @@
 #pragma once
 
-// Oscilloscope binding: measuring ranges, active range values, acquisition settings and the
-// capture geometry shared by the device link, the shot read-out and the main window.
+// Oscilloscope binding: the only code that talks to the oscilloscope's driver library. It opens
+// the instrument, arms one triggered three-channel capture per pulse, reports the capture state
+// and reads a finished capture into a shot. It also holds the measuring ranges, active range
+// values, acquisition settings and capture geometry that the device link, the series and the
+// main window share.
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "hs4entries.h"
+
+class TSchuss;
 
 // One measuring range of one oscilloscope channel.
 struct TMessbereich {
@@ -46,19 +56,67 @@ inline constexpr quint8 DefaultADCResolution = 12;
 inline constexpr quint8 DefaultDcLevel = 1;
 inline constexpr quint8 DefaultCoupling = 1;
 
-// Entry points of the driver library the program calls; null until bound.
-struct THS4Entries {
-    using Status16 = std::uint16_t (*)();
-    Status16 ADC_Abort = nullptr;
+// Channels of every driver call.
+inline constexpr std::uint8_t ChannelV = 1;  // collector-emitter voltage
+inline constexpr std::uint8_t ChannelA = 2;  // load current
+inline constexpr std::uint8_t ChannelVg = 3; // gate voltage
+
+// Samples per channel the raw buffers hold; no record is read beyond them.
+inline constexpr qint32 RawBufferSamples = 524288;
+// Longest capture after the trigger, in samples.
+inline constexpr qint32 MaxCaptureSamples = 250000;
+
+// Oscilloscope states for the poll.
+inline constexpr qint32 HS4StateAbsent = 0;
+inline constexpr qint32 HS4StateIdle = 1;
+inline constexpr qint32 HS4StateRunning = 2;
+inline constexpr qint32 HS4StateReady = 3;
+
+// The record of one capture: the capture length after the trigger, PreTriggerSamples before it
+// and as many again after it.
+struct TCaptureGeometry {
+    qint32 CaptureSamples = 0;    // N
+    qint32 PreTriggerSamples = 0; // index of the trigger sample
+    quint32 RecordLength = 0;     // asked of the driver
+    quint32 PostSamples = 0;      // samples from the trigger on
 };
+// The geometry for a sample rate the driver uses; the pre-trigger part is held so that the
+// record fits the raw buffers.
+TCaptureGeometry CaptureGeometry(quint32 Samplerate_Hz, quint32 SampleTime_ns,
+                                 quint32 TriggerOffset);
 
 // The oscilloscope binding: the only way to the driver library, and the ranges, acquisition
 // settings and capture geometry that the device link, the shot read-out and the main window
 // share. The main routine owns one; a test builds a fresh one.
 class THS4Binding {
 public:
+    // Library is how the driver is reached; by default a shared library file.
+    explicit THS4Binding(std::unique_ptr<THS4Library> Library = MakeSharedLibrary());
+    ~THS4Binding();
+    THS4Binding(const THS4Binding&) = delete;
+    THS4Binding& operator=(const THS4Binding&) = delete;
+
+    // Loads the library named in the settings, opens the instrument and sets its fixed
+    // configuration; tells the operator what failed. True when the instrument is ready.
+    bool HS4Init();
+    // Looks up every entry point of the loaded library.
+    void HS4BindEntryPoints();
+    // Stops a running capture, configures trigger, channels, time base and record from the
+    // active ranges and acquisition settings, and starts one triggered capture. True when it
+    // runs.
+    bool HS4Start();
     // Stops a running capture; does nothing without an instrument.
     void HS4Abort();
+    // HS4StateAbsent, HS4StateIdle, HS4StateRunning or HS4StateReady.
+    qint32 HS4Status();
+    // Reads the finished capture into Schuss. True when a record was read and the measuring
+    // window held at least one sample; Schuss is left alone when there was nothing to read.
+    bool ReadShot(TSchuss& Schuss);
+
+    // Where the binding speaks: the message window and the daily log unless a test listens.
+    std::function<void(const QString& Text, bool Sticky)> ShowError;
+    std::function<void(const QString& Text)> ShowInfo;
+    std::function<void(const QString& Text)> Log;
 
     TRangeTable RangeV = BuiltInRangeV();
     TRangeTable RangeA = BuiltInRangeA();
@@ -99,4 +157,19 @@ public:
     bool HS4Found = false;
 
     THS4Entries HS4Entries;
+    std::uint32_t HS4SerialNumber = 0;
+    THS4CalDate HS4CalDate;
+
+private:
+    bool initInstrument();
+    bool startCapture();
+    bool readRecord(TSchuss& Schuss);
+
+    std::unique_ptr<THS4Library> HS4Handle;
+    THS4ListBuffer Resolutions{};
+    THS4ListBuffer Sensitivities{};
+    // Raw samples of channels 1, 2, 3, allocated once for the binding's life.
+    std::vector<std::uint16_t> RawV;
+    std::vector<std::uint16_t> RawA;
+    std::vector<std::uint16_t> RawVg;
 };

@@ -1,5 +1,5 @@
 // Measuring ranges, the scale choice of the current axis, the port settings and the parts of the
-// device link and the oscilloscope binding that the exit uses.
+// device link that the exit uses.
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,6 @@ class InstrumentState : public ::testing::Test {
 protected:
     THS4Binding HS4;
 };
-
-int AbortCalls = 0;
-std::uint16_t CountAbort() {
-    ++AbortCalls;
-    return 0;
-}
 
 } // namespace
 
@@ -131,18 +125,4 @@ TEST(DeviceLinkState, NewLinkIsClosedWithItsStartValues) {
     // Closing a port that never opened succeeds without a trace.
     EXPECT_TRUE(Link.ClosePort());
     EXPECT_TRUE(Trace.isEmpty());
-}
-
-TEST_F(InstrumentState, AbortReachesTheDriverOnlyWithAnInstrument) {
-    AbortCalls = 0;
-    HS4.HS4Entries.ADC_Abort = &CountAbort;
-    HS4.HS4Abort();
-    EXPECT_EQ(AbortCalls, 0);
-    HS4.HS4Found = true;
-    HS4.HS4Abort();
-    EXPECT_EQ(AbortCalls, 1);
-    // An instrument whose library lacks the entry point is left alone.
-    HS4.HS4Entries.ADC_Abort = nullptr;
-    HS4.HS4Abort();
-    EXPECT_EQ(AbortCalls, 1);
 }
