@@ -531,6 +531,10 @@ bool EditIniFile(const QString& FileName) {
         return false;
     }
     TFoParams editor;
+    // Until a place is stored, the window opens in the middle of the screen.
+    QRect centred(QPoint(), editor.size());
+    centred.moveCenter(screenRect(&editor).center());
+    editor.setGeometry(centred);
     editor.setGeometry(
         toQRect(ReadSettingRect(BoundsSection, BoundsKey, toTRect(editor.geometry()))));
     editor.setWindowTitle(QFileInfo(FileName).fileName());

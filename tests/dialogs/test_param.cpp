@@ -402,15 +402,18 @@ TEST_F(ParamEditor, AnyIniFileWithBrokenLinesAndTheWindowPlace) {
     ASSERT_TRUE(testutil::writeBytes(file, cp1252Lines({"[B]", "kaputt ohne Gleichheitszeichen",
                                                         "=nur Wert", "y = 2", "[A", "x=1"})));
     const QByteArray before = testutil::readBytes(file);
+    WriteSettingString("FoParams", "Bounds", "10,20,610,520");
     whenReady([] { return openEditor() != nullptr; },
               [] {
                   EXPECT_EQ(openEditor()->windowTitle(), "geraet.ini");
+                  EXPECT_EQ(openEditor()->geometry(), QRect(10, 20, 600, 500));
+                  openEditor()->setGeometry(30, 40, 600, 500);
                   openEditor()->ESCBtn->click();
               });
     EXPECT_FALSE(EditIniFile(file));
     EXPECT_EQ(testutil::readBytes(file), before);
     // The window's place is stored on Cancel as well.
-    EXPECT_TRUE(IniFile->ValueExists("FOPARAMS", "Bounds"));
+    EXPECT_EQ(IniFile->ReadString("FOPARAMS", "Bounds", ""), "30,40,630,540");
 
     whenReady([] { return openEditor() != nullptr; }, [] { openEditor()->OKBtn->click(); });
     EXPECT_TRUE(EditIniFile(file));
