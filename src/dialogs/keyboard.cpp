@@ -378,8 +378,10 @@ void TKeyboard::showLevel() {
     for (TKey& key : keys.Items) {
         if (!key.Button)
             continue;
-        key.Button->setText(key.Kind == TKeyKind::Character ? key.Captions[level]
-                                                            : key.Captions[0]);
+        const QString caption =
+            key.Kind == TKeyKind::Character ? key.Captions[level] : key.Captions[0];
+        // "&" would mark a shortcut on a button.
+        key.Button->setText(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
         const bool active = (key.Kind == TKeyKind::Shift && shift) ||
                             (key.Kind == TKeyKind::CapsLock && caps) ||
                             (key.Kind == TKeyKind::AltGr && altGr);

@@ -81,8 +81,9 @@ void TFoKb::FormCreate() {
 }
 
 void TFoKb::FormShow() {
-    KB->LoadFromFile(LayoutFile);
+    // Sized first, so the built-in keys fit the window when the layout file is missing.
     KB->setGeometry(KB->x(), KB->y(), width() - 2 * BorderWidth, height() - KB->y() - BorderWidth);
+    KB->LoadFromFile(LayoutFile);
 }
 
 void TFoKb::resizeEvent(QResizeEvent* event) {
