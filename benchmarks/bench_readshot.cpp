@@ -66,6 +66,9 @@ void BM_MinimalPass(benchmark::State& state) {
     TChartValues V(RecordSamples), I(RecordSamples), Vg(RecordSamples), t(RecordSamples);
     const double kV = 20.0 * 2 / 65535, kA = 400.0 * 2 / 65535, kVg = 20.0 * 2 / 65535;
     const double dt = 1000.0 / Samplerate_Hz;
+    // The record length comes from the driver at run time, as in the program.
+    qint32 Samples = RecordSamples;
+    benchmark::DoNotOptimize(Samples);
     for (auto _ : state) {
         for (std::uint8_t Channel = 1; Channel <= 3; ++Channel)
             copyChannel(Channel, Raw[Channel - 1].data());
@@ -73,7 +76,7 @@ void BM_MinimalPass(benchmark::State& state) {
         double* pI = I.data();
         double* pVg = Vg.data();
         double* pt = t.data();
-        for (qint32 i = 0; i < RecordSamples; ++i) {
+        for (qint32 i = 0; i < Samples; ++i) {
             pV[i] = (Raw[0][i] - 32768) * kV + 0.01;
             pI[i] = (Raw[1][i] - 32768) * kA + 0.5;
             pVg[i] = (Raw[2][i] - 32768) * kVg - 0.01;

@@ -10,7 +10,7 @@ constexpr double RawSpan = 65535.0;
 constexpr double FullScaleFactor = 2.0;
 constexpr double MillisecondsPerSecond = 1000.0;
 // Up to this many samples of 16 bits sum up within 32 bits.
-constexpr qint32 WindowFor32BitSums = 32767;
+constexpr qint32 WindowFor32BitSums = 65537;
 
 // Gives Values Count entries without touching an array a chart still shares.
 double* freshArray(TChartValues& Values, qint32 Count) {
@@ -64,6 +64,8 @@ template <bool Averaging, typename Sum> struct OnePass {
         }
         std::uint16_t TopV = 0;
         std::uint16_t TopA = 0;
+        // Sample numbers counted in a double stay exact integers.
+        double SampleNumber = FirstTime;
         for (qint32 j = 0; j < Count; ++j) {
             const std::uint16_t NewV = RawV[j + Newest];
             const std::uint16_t NewA = RawA[j + Newest];
@@ -85,7 +87,8 @@ template <bool Averaging, typename Sum> struct OnePass {
                 I[j] = ToA(Sum{NewA});
                 Vg[j] = ToVg(Sum{NewVg});
             }
-            t[j] = (FirstTime + j) * dt;
+            t[j] = SampleNumber * dt;
+            SampleNumber += 1.0;
         }
         HighestV = TopV;
         HighestA = TopA;
@@ -128,10 +131,10 @@ bool EvaluateShot(const TRawRecord& Raw, const TShotSetup& Setup, TSchuss& Schus
     const Conversion ToA(Setup.RangeA, Window);
     const Conversion ToVg(Setup.RangeVg, Window);
     if (Window == 1)
-        OnePass<false, std::int32_t>{Raw, Window, Count, ToV, ToA, ToVg, FirstTime, dt}(
+        OnePass<false, std::uint32_t>{Raw, Window, Count, ToV, ToA, ToVg, FirstTime, dt}(
             V, I, Vg, t, HighestV, HighestA);
     else if (Window <= WindowFor32BitSums)
-        OnePass<true, std::int32_t>{Raw, Window, Count, ToV, ToA, ToVg, FirstTime, dt}(
+        OnePass<true, std::uint32_t>{Raw, Window, Count, ToV, ToA, ToVg, FirstTime, dt}(
             V, I, Vg, t, HighestV, HighestA);
     else
         OnePass<true, std::int64_t>{Raw, Window, Count, ToV, ToA, ToVg, FirstTime, dt}(

@@ -223,6 +223,24 @@ TEST_F(ReadShotTest, RecordShorterThanTheWindowGivesAnEmptyShot) {
     EXPECT_DOUBLE_EQ(Schuss.Ic, 0.0);
 }
 
+TEST_F(ReadShotTest, LongAveragingWindowsOfFullScaleSamplesStayExact) {
+    // 70000 samples of 65535 sum beyond 32 bits.
+    for (const qint32 Window : {65537, 70000}) {
+        const std::vector<std::uint16_t> Full(Window + 4, 65535);
+        record(Full, Full, Full);
+        HS4->Oversampling = Window;
+        HS4->Messzeit1 = -1e9;
+        HS4->Messzeit2 = 1e9;
+        ASSERT_TRUE(HS4->ReadShot(Schuss)) << Window;
+        ASSERT_EQ(Schuss.Count, 5);
+        const TActiveRange& A = HS4->ActiveRangeA;
+        const double Top = (65535 - 32768 + A.ZeroCounts) * A.Fullrange * 2 / 65535 + A.Offset;
+        for (int j = 0; j < 5; ++j)
+            expectNear(Schuss.I[j], Top, "I ", j);
+        expectNear(Schuss.Ic, Top, "Ic ", Window);
+    }
+}
+
 TEST_F(ReadShotTest, ArraysAChartStillHoldsKeepTheFirstShot) {
     HS4->Messzeit1 = -10;
     HS4->Messzeit2 = 100;
