@@ -8,9 +8,15 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 // Returns once strictly more than Microseconds have passed since the call, after processing
 // events at least once.
 void DelayMicroseconds(double Microseconds);
 
 // DelayMicroseconds(Milliseconds * 1000); 0 returns at once without processing events.
 void Delay(quint16 Milliseconds);
+
+// A pause as an object that pauses holds it: Delay unless a test puts in a wait that does not sit
+// the time out.
+using TWaitFunction = std::function<void(quint16 Milliseconds)>;

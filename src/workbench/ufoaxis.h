@@ -5,15 +5,19 @@
 
 #include <QDialog>
 
+#include "tk470_forms.h"
+
 class TbsPolyglotTranslator;
 
 class TFoAxisSetup : public QDialog {
     Q_OBJECT
 public:
     explicit TFoAxisSetup(QWidget* Parent = nullptr);
-    ~TFoAxisSetup() override;
 
     TbsPolyglotTranslator* bsPolyglotTranslator = nullptr;
+
+private:
+    TFormInstance<TFoAxisSetup> Instance;
 };
 
 // The one instance; null until the main routine creates it.

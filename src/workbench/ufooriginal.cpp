@@ -1,22 +1,10 @@
 #include "ufooriginal.h"
 
 #include "bspolyglotun.h"
-#include "qnlib_translator.h"
 
 TFoOriginal* FoOriginal = nullptr;
 
-TFoOriginal::TFoOriginal(QWidget* Parent) : QWidget(Parent) {
-    setObjectName(QStringLiteral("FoOriginal"));
-    setWindowTitle(QStringLiteral("XY-Zeit"));
-    bsPolyglotTranslator = new TbsPolyglotTranslator(this);
-    bsPolyglotTranslator->setObjectName(QStringLiteral("bsPolyglotTranslator"));
-    if (QnTranslator != nullptr)
-        bsPolyglotTranslator->SetManager(QnTranslator->LangManager);
+TFoOriginal::TFoOriginal(QWidget* Parent) : QWidget(Parent), Instance(FoOriginal, this) {
+    bsPolyglotTranslator = SetUpForm(this, QStringLiteral("FoOriginal"), QStringLiteral("XY-Zeit"));
     bsPolyglotTranslator->Loaded();
-    FoOriginal = this;
-}
-
-TFoOriginal::~TFoOriginal() {
-    if (FoOriginal == this)
-        FoOriginal = nullptr;
 }

@@ -5,15 +5,19 @@
 
 #include <QWidget>
 
+#include "tk470_forms.h"
+
 class TbsPolyglotTranslator;
 
 class TFoOriginal : public QWidget {
     Q_OBJECT
 public:
     explicit TFoOriginal(QWidget* Parent = nullptr);
-    ~TFoOriginal() override;
 
     TbsPolyglotTranslator* bsPolyglotTranslator = nullptr;
+
+private:
+    TFormInstance<TFoOriginal> Instance;
 };
 
 // The one instance; null until the main routine creates it.

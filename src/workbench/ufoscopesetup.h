@@ -5,15 +5,19 @@
 
 #include <QDialog>
 
+#include "tk470_forms.h"
+
 class TbsPolyglotTranslator;
 
 class TFoScopeSetup : public QDialog {
     Q_OBJECT
 public:
     explicit TFoScopeSetup(QWidget* Parent = nullptr);
-    ~TFoScopeSetup() override;
 
     TbsPolyglotTranslator* bsPolyglotTranslator = nullptr;
+
+private:
+    TFormInstance<TFoScopeSetup> Instance;
 };
 
 // The one instance; null until the main routine creates it.

@@ -28,6 +28,7 @@
 #include "qnlib_str.h"
 #include "qnlib_translator.h"
 #include "thdtimer.h"
+#include "tk470_forms.h"
 #include "tk470_widgets.h"
 #include "ufotk470_keys.h"
 
@@ -208,8 +209,7 @@ TFoTK470::~TFoTK470() {
 }
 
 void TFoTK470::CreateComponents() {
-    setObjectName(QStringLiteral("FoTK470"));
-    setWindowTitle(DesignCaption);
+    bsPolyglotTranslator = SetUpForm(this, QStringLiteral("FoTK470"), DesignCaption);
     QFont WindowFont(WindowFontFamily);
     WindowFont.setPixelSize(WindowFontPixels);
     setFont(WindowFont);
@@ -229,11 +229,6 @@ void TFoTK470::CreateComponents() {
     ChartPreviewer1->setObjectName(QStringLiteral("ChartPreviewer1"));
     ChartPreviewer1->Chart = XYChart;
     ChartPreviewer1->Title = QStringLiteral("Druckvorschau - Durchlasskennlinie");
-
-    bsPolyglotTranslator = new TbsPolyglotTranslator(this);
-    bsPolyglotTranslator->setObjectName(QStringLiteral("bsPolyglotTranslator"));
-    if (QnTranslator != nullptr)
-        bsPolyglotTranslator->SetManager(QnTranslator->LangManager);
 
     Link.AddDebugLine = [this](const QString& Text) { AddDebugLine(Text); };
     // Keys reach the window's key handler before the focused control.

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "devicelink.h"
+#include "qnlib_delay.h"
 #include "seriescontroller.h"
 #include "seriesview.h"
 #include "tschuss.h"
@@ -88,6 +89,8 @@ public:
     // The question of the exit path; AskYesNo unless a test answers it.
     using ExitQuestion = std::function<bool(const QString& Text)>;
     static void SetExitQuestionHandler(ExitQuestion Handler);
+    // The window's pauses (the exit's settling time) go through this wait.
+    TWaitFunction Wait = Delay;
 
     // TSeriesView
     qint32 GetBetriebsart() const override;

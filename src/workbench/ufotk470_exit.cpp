@@ -63,7 +63,7 @@ void TFoTK470::StoreSettingsAndClose() {
         Timer->setEnabled(false);
         Timer->OnTimer = nullptr;
     }
-    Delay(ExitSettleMs);
+    Wait(ExitSettleMs);
     Link.ClosePort();
     WriteExitSettings();
     close();

@@ -1,22 +1,10 @@
 #include "ufotrace.h"
 
 #include "bspolyglotun.h"
-#include "qnlib_translator.h"
 
 TFoTrace* FoTrace = nullptr;
 
-TFoTrace::TFoTrace(QWidget* Parent) : QDialog(Parent) {
-    setObjectName(QStringLiteral("FoTrace"));
-    setWindowTitle(QStringLiteral("8"));
-    bsPolyglotTranslator = new TbsPolyglotTranslator(this);
-    bsPolyglotTranslator->setObjectName(QStringLiteral("bsPolyglotTranslator"));
-    if (QnTranslator != nullptr)
-        bsPolyglotTranslator->SetManager(QnTranslator->LangManager);
+TFoTrace::TFoTrace(QWidget* Parent) : QDialog(Parent), Instance(FoTrace, this) {
+    bsPolyglotTranslator = SetUpForm(this, QStringLiteral("FoTrace"), QStringLiteral("8"));
     bsPolyglotTranslator->Loaded();
-    FoTrace = this;
-}
-
-TFoTrace::~TFoTrace() {
-    if (FoTrace == this)
-        FoTrace = nullptr;
 }

@@ -5,15 +5,19 @@
 
 #include <QDialog>
 
+#include "tk470_forms.h"
+
 class TbsPolyglotTranslator;
 
 class TFoTrace : public QDialog {
     Q_OBJECT
 public:
     explicit TFoTrace(QWidget* Parent = nullptr);
-    ~TFoTrace() override;
 
     TbsPolyglotTranslator* bsPolyglotTranslator = nullptr;
+
+private:
+    TFormInstance<TFoTrace> Instance;
 };
 
 // The one instance; null until the main routine creates it.

@@ -22,7 +22,7 @@ TEST_F(MainWindowFixture, MainRoutineRunsTheWindowsUntilTheExit) {
         bool MainShown = false;
         QString Title;
     } Inside;
-    QTimer::singleShot(0, [&Inside] {
+    QTimer::singleShot(0, [this, &Inside] {
         Inside.AllCreated = FoTK470 != nullptr && FoOriginal != nullptr && FoTrace != nullptr &&
                             FoAxisSetup != nullptr && FoScopeSetup != nullptr && FoMsg != nullptr;
         if (!Inside.AllCreated)
@@ -31,6 +31,7 @@ TEST_F(MainWindowFixture, MainRoutineRunsTheWindowsUntilTheExit) {
                               !FoAxisSetup->isVisible() && !FoScopeSetup->isVisible();
         Inside.MainShown = FoTK470->isVisible();
         Inside.Title = QApplication::applicationDisplayName();
+        FoTK470->Wait = recordingWait();
         FoTK470->ExitBtn->click();
     });
     RunMainRoutine(*qApp);

@@ -104,7 +104,20 @@ TEST_F(MainWindowFixture, ExitStopsTheTimersClosesAndStoresTheBounds) {
     const TRect Expected = BoundsRect(window->geometry());
     bool Closed = false;
     QObject::connect(window.get(), &TFoTK470::Closed, [&Closed] { Closed = true; });
+    // The pause comes after the timers have stopped and before anything is stored.
+    struct {
+        bool TimersStopped = false;
+        bool NothingStored = false;
+    } AtPause;
+    onWait = [this, &AtPause] {
+        AtPause.TimersStopped = !window->ADCTimer->Enabled() && !window->Progtimer->Enabled() &&
+                                !window->ADCTimer->OnTimer && !window->Progtimer->OnTimer;
+        AtPause.NothingStored = !onDisk("Kalibrierwerte", "ADC_V0_Fullrange").has_value();
+    };
     window->StoreSettingsAndClose();
+    EXPECT_EQ(waits, std::vector<quint16>({500}));
+    EXPECT_TRUE(AtPause.TimersStopped);
+    EXPECT_TRUE(AtPause.NothingStored);
     EXPECT_TRUE(Closed);
     EXPECT_TRUE(ProgramClosing);
     EXPECT_FALSE(window->isVisible());

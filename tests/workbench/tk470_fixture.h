@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -72,11 +74,22 @@ protected:
     }
 
     // Creates the main window as the main routine does; the store is reloaded from the file.
+    // Its pauses are recorded and only process pending events.
     TFoTK470& create() {
         window.reset();
         IniFile.reset();
         window = std::make_unique<TFoTK470>(*hs4);
+        window->Wait = recordingWait();
         return *window;
+    }
+
+    TWaitFunction recordingWait() {
+        return [this](quint16 Milliseconds) {
+            waits.push_back(Milliseconds);
+            if (onWait)
+                onWait();
+            QCoreApplication::processEvents();
+        };
     }
 
     // The value a fresh load of the file gives, or nothing when the key is absent.
@@ -94,6 +107,8 @@ protected:
     std::unique_ptr<TFoTK470> window;
     std::vector<MsgBoxRequest> boxes;
     QStringList questions;
+    std::vector<quint16> waits;   // the window's pauses, in milliseconds
+    std::function<void()> onWait; // runs at the start of each pause
     bool exitAnswer = true;
 
 private:
