@@ -3,6 +3,7 @@
 #include "wire.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -12,6 +13,8 @@ namespace {
 constexpr int MaxSplitPieces = 64;
 constexpr int MaxAnswerDelayMs = 60000;
 constexpr double MaxCompliance = 1000.0;
+constexpr double MaxPowerOnCurrent = 5000.0; // A, what the device accepts as a setpoint
+constexpr double SetpointPerAmpere = 10.0;
 
 bool parseWhole(const std::string& text, long long low, long long high, long long& value) {
     const char* begin = text.data();
@@ -21,8 +24,20 @@ bool parseWhole(const std::string& text, long long low, long long high, long lon
 }
 
 const char* const OptionsTakingValues[] = {
-    "pty",       "socket",       "log",           "seed",  "compliance",   "dut",
-    "no-answer", "error-answer", "garble-answer", "split", "answer-delay", "close-after-pulses",
+    "pty",
+    "socket",
+    "log",
+    "seed",
+    "compliance",
+    "dut",
+    "no-answer",
+    "error-answer",
+    "garble-answer",
+    "split",
+    "answer-delay",
+    "close-after-pulses",
+    "answer-separator",
+    "power-on-current",
 };
 
 const char* const Flags[] = {"help", "deterministic", "no-risetime", "short-calibration",
@@ -56,6 +71,8 @@ std::string benchUsage() {
            "  --exit-with-parent      stop when the process that started the bench ends\n"
            "  --no-risetime           a device without adjustable rise time\n"
            "  --compliance=V          compliance voltage of the load current source (default 20)\n"
+           "  --answer-separator=C    character after G and K in the answers (default :)\n"
+           "  --power-on-current=A    load current set at power-on, 0.1 A steps (default 25)\n"
            "  --dut=FILE              device under test parameters, lines 'name = value'\n"
            "  --Vth= --Kp= --theta= --KF= --lambda= --Vn= --Is= --Rs= --Goff=\n"
            "                          one parameter of the device under test (SI units)\n"
@@ -141,6 +158,20 @@ ParsedBenchOptions parseBenchOptions(const std::vector<std::string>& args) {
                 return fail("--error-answer takes G or K and a digit, e.g. G3: " + value);
             (value[0] == 'G' ? o.device.faults.errorInsteadOfG : o.device.faults.errorInsteadOfK) =
                 value[1] - '0';
+        } else if (name == "answer-separator") {
+            // Anything but what ends a command or an answer, or could be read as a value.
+            if (value.size() != 1 ||
+                std::string("#;\r\n0123456789+-").find(value[0]) != std::string::npos)
+                return fail("--answer-separator takes one character other than # ; a digit or "
+                            "a sign: " +
+                            value);
+            o.device.answerSeparator = value[0];
+        } else if (name == "power-on-current") {
+            double amperes = 0.0;
+            if (!parseNumber(value, amperes) || amperes < 0.0 || amperes > MaxPowerOnCurrent)
+                return fail("--power-on-current needs 0 to " +
+                            std::to_string(static_cast<int>(MaxPowerOnCurrent)) + " A: " + value);
+            o.device.powerOn.current = static_cast<int>(std::lround(amperes * SetpointPerAmpere));
         } else if (name == "exit-with-parent") {
             o.exitWithParent = true;
         } else if (name == "short-calibration") {

@@ -15,7 +15,6 @@ constexpr std::size_t MaxPendingBytes = 1024;
 constexpr int ShortCalibrationMissing = 1;
 
 const char* const AnswerEnd = "#\r\n";
-constexpr char AnswerSeparator = ':';
 
 struct SetpointLimits {
     int low;
@@ -170,7 +169,7 @@ void Tk470Device::answer(std::string text, std::vector<DeviceEvent>& events) {
 }
 
 std::string Tk470Device::parameterAnswer() const {
-    std::string out{'G', AnswerSeparator};
+    std::string out{'G', config_.answerSeparator};
     appendValue(out, setpoints_.current);
     appendValue(out, setpoints_.pulseLength);
     if (config_.hasRiseTime)
@@ -190,7 +189,7 @@ std::string Tk470Device::calibrationAnswer() const {
     values.insert(values.end(), config_.calibration.gate.begin(), config_.calibration.gate.end());
     if (config_.faults.shortCalibration)
         values.resize(values.size() - ShortCalibrationMissing);
-    std::string out{'K', AnswerSeparator};
+    std::string out{'K', config_.answerSeparator};
     for (int v : values)
         appendValue(out, v);
     return out + AnswerEnd;

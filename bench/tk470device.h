@@ -17,13 +17,15 @@ struct ChannelCalibration {
 };
 
 // The calibration the device reports, in the integer scales of its answer: voltages in
-// 0.1 mV, currents in 0.1 A. Each pair is full range, offset.
+// 0.1 mV, currents in 0.1 A. Each pair is full range, offset. The offsets are as large as a real
+// device shows (up to 50 mV, 2 A, 10 mV on the gate): a reader that ignores them is off by many
+// converter steps.
 struct DeviceCalibration {
     std::array<std::array<int, 2>, DeviceRangeCount> voltage{
-        {{20012, -7}, {40021, 12}, {100037, -25}, {200054, 31}}};
+        {{20012, -480}, {40021, 350}, {100037, -420}, {200054, 500}}};
     std::array<std::array<int, 2>, DeviceRangeCount> current{
-        {{1003, -2}, {2006, 3}, {4011, -4}, {8019, 5}}};
-    std::array<int, 2> gate{200043, -18};
+        {{1003, -20}, {2006, 15}, {4011, -18}, {8019, 20}}};
+    std::array<int, 2> gate{200043, -100};
 
     ChannelCalibration voltageRange(int index) const;
     ChannelCalibration currentRange(int index) const;
@@ -53,8 +55,12 @@ struct DeviceFaults {
     int garbleAnswer = 0;          // number (from 1) of the answer to garble; 0 off
 };
 
+// The character the device writes after the letter of its "G" and "K" answers.
+inline constexpr char DefaultAnswerSeparator = ':';
+
 struct DeviceConfig {
     bool hasRiseTime = true;
+    char answerSeparator = DefaultAnswerSeparator;
     DeviceCalibration calibration;
     DeviceFaults faults;
     DeviceSetpoints powerOn;

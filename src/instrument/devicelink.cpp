@@ -1,28 +1,46 @@
 #include "devicelink.h"
 
-#include "qnlib_delay.h"
-#include "qnlib_translator.h"
+#include <QSerialPort>
 
-TDevicePortSettings DevicePortSettings;
-std::array<QString, DeviceErrorDigits> DeviceErrorTexts = [] {
-    std::array<QString, DeviceErrorDigits> Texts;
-    for (int Digit = 0; Digit < DeviceErrorDigits; ++Digit)
-        Texts[Digit] = DefaultDeviceErrorText(Digit);
-    return Texts;
-}();
+#include "qninit.h"
+#include "qnlib_codec.h"
+#include "qnlib_delay.h"
+#include "qnlib_msg.h"
+#include "qnlib_str.h"
+#include "qnlib_translator.h"
+#include "seriesview.h"
+#include "uhs4dll.h"
 
 namespace {
 
 constexpr qint32 DefaultBaudrate = 57600;
 constexpr qint32 AllowedBaudrates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                                        19200, 38400, 56000, 57600, 115200, 128000, 256000};
-// Pause after closing so the device sees the line drop before anything else happens.
+// Pause after opening before "V", and after closing, so the device sees the line settle.
+constexpr quint16 OpenSettleMs = 200;
 constexpr quint16 CloseSettleMs = 200;
+
+constexpr qint32 ModeManual = 0;
+constexpr qint32 ModeOutput = 1;
+constexpr qint32 ModeTransfer = 2;
+
+constexpr int VoltageDecimals = 4;
+constexpr int CurrentDecimals = 1;
+constexpr int GateDecimals = 1;
+
+const QString DevicePortFolder = QStringLiteral("/dev/");
 
 } // namespace
 
 QString DefaultDeviceErrorText(int Digit) {
     return QStringLiteral("E") + QString::number(Digit);
+}
+
+TDeviceErrorTexts DefaultDeviceErrorTexts() {
+    TDeviceErrorTexts Texts;
+    for (int Digit = 0; Digit < DeviceErrorDigits; ++Digit)
+        Texts[Digit] = DefaultDeviceErrorText(Digit);
+    return Texts;
 }
 
 qint32 BaudRateFromSetting(qint32 Baudrate) {
@@ -70,26 +88,268 @@ QSerialPort::Parity ParityFromSetting(const QString& Parity) {
     }
 }
 
-TDeviceLink::TDeviceLink() : Port(std::make_unique<QSerialPort>()) {
-    Port->setObjectName(QStringLiteral("tkport"));
-    Port->setPortName(DevicePortSettings.Port);
-    Port->setBaudRate(DefaultBaudrate);
-    Port->setDataBits(QSerialPort::Data8);
-    Port->setParity(QSerialPort::NoParity);
-    Port->setStopBits(QSerialPort::OneStop);
-    Port->setFlowControl(QSerialPort::NoFlowControl);
+QString PortDevicePath(const QString& Port) {
+    if (Port.isEmpty() || Port.contains(u'/'))
+        return Port;
+    return DevicePortFolder + Port;
+}
+
+TDeviceLink::TDeviceLink(QIODevice& Port, THS4Binding& HS4, QObject* Parent)
+    : QObject(Parent), Port(Port), HS4(HS4) {
+    Wait = [](quint16 Milliseconds) { Delay(Milliseconds); };
+    ShowError = [](const QString& Text) { ShowErrorMessage(Text); };
+    ShowInfo = [](const QString& Text) { ShowInfoMessage(Text); };
+    connect(&Port, &QIODevice::readyRead, this, &TDeviceLink::tkportRxChar);
+    if (auto* Serial = qobject_cast<QSerialPort*>(&Port))
+        connect(Serial, &QSerialPort::errorOccurred, this, &TDeviceLink::PortError);
 }
 
 TDeviceLink::~TDeviceLink() = default;
 
-bool TDeviceLink::ClosePort() {
-    if (Port->isOpen()) {
-        if (AddDebugLine)
-            AddDebugLine(TranslateText(QStringLiteral("Close ")) + Port->portName());
-        Port->close();
-        if (Port->isOpen())
-            Port->clear();
-        Delay(CloseSettleMs);
+void TDeviceLink::AddDebugLine(const QString& Text) {
+    if (View != nullptr)
+        View->AddDebugLine(Text);
+}
+
+bool TDeviceLink::OpenPort() {
+    if (ProgramClosing)
+        return false;
+    if (Port.isOpen())
+        return true;
+    bool Opened = false;
+    if (auto* Serial = qobject_cast<QSerialPort*>(&Port)) {
+        Serial->setPortName(PortDevicePath(DevicePortSettings.Port));
+        Serial->setBaudRate(BaudRateFromSetting(DevicePortSettings.Baudrate));
+        Serial->setDataBits(DataBitsFromSetting(DevicePortSettings.Datenbits));
+        Serial->setStopBits(StopBitsFromSetting(DevicePortSettings.Stopbits));
+        Serial->setParity(ParityFromSetting(DevicePortSettings.Parity));
+        Serial->setFlowControl(QSerialPort::NoFlowControl);
+        Opened = Serial->open(QIODevice::ReadWrite);
+        if (Opened) {
+            // A pty has no modem lines: the refusal is harmless and must not look like a fault.
+            if (!Serial->setDataTerminalReady(false) || !Serial->setRequestToSend(false))
+                Serial->clearError();
+        } else {
+            Serial->clearError();
+        }
+    } else {
+        Opened = Port.open(QIODevice::ReadWrite);
     }
-    return !Port->isOpen();
+    if (!Opened) {
+        AddDebugLine(TranslateText(QStringLiteral("Open Error")));
+        return false;
+    }
+    AddDebugLine(TranslateText(QStringLiteral("Open ")) + DevicePortSettings.Port);
+    Wait(OpenSettleMs);
+    SendCmd(CmdVersion);
+    return Port.isOpen();
+}
+
+bool TDeviceLink::ClosePort() {
+    if (Port.isOpen()) {
+        AddDebugLine(TranslateText(QStringLiteral("Close ")) + DevicePortSettings.Port);
+        Port.close();
+        if (Port.isOpen()) {
+            if (auto* Serial = qobject_cast<QSerialPort*>(&Port))
+                Serial->clear();
+        }
+        Wait(CloseSettleMs);
+    }
+    return !Port.isOpen();
+}
+
+bool TDeviceLink::EnsurePortOpen() {
+    if (!Port.isOpen())
+        OpenPort();
+    return true;
+}
+
+void TDeviceLink::SendCmd(const QString& Text) {
+    if (ProgramClosing || (InAcquisition && InAcquisition()))
+        return;
+    const QString Line = Text + QChar::fromLatin1(CommandEnd);
+    if (!OpenPort())
+        return;
+    AddDebugLine(QStringLiteral("-> ") + EscapeControlChars(Line));
+    Port.write(toCp1252(Line));
+}
+
+void TDeviceLink::tkportRxChar() {
+    // A message shown while answers are handled lets events run; what arrives meanwhile is
+    // read by the loop below instead of by a handler nested in this one.
+    if (ProgramClosing || Receiving)
+        return;
+    Receiving = true;
+    while (!ProgramClosing && Port.isOpen() && Port.bytesAvailable() > 0) {
+        const QByteArray Bytes = Port.readAll();
+        if (Bytes.isEmpty())
+            break;
+        AddDebugLine(QStringLiteral("<- ") + EscapeControlChars(fromCp1252(Bytes)));
+        RxBuffer += Bytes;
+        if (RxBuffer.contains(AnswerEnd))
+            ParseReplies();
+    }
+    Receiving = false;
+}
+
+void TDeviceLink::ParseReplies() {
+    while (!ProgramClosing) {
+        const std::optional<QByteArray> Line = TakeAnswerLine(RxBuffer);
+        if (!Line)
+            return;
+        switch (ClassifyAnswer(*Line)) {
+        case TAnswerKind::Error:
+            HandleError(*Line);
+            break;
+        case TAnswerKind::Parameters:
+            HandleParameters(*Line);
+            break;
+        case TAnswerKind::Calibration:
+            HandleCalibration(*Line);
+            break;
+        case TAnswerKind::Ignored:
+            break;
+        }
+    }
+}
+
+void TDeviceLink::HandleError(const QByteArray& Line) {
+    const std::optional<int> Digit = ErrorDigit(Line);
+    // The configured texts are the device's own words: shown as they stand.
+    ShowError(Digit ? DeviceErrorTexts[*Digit]
+                    : TranslateText(QStringLiteral("Unbekannter Fehler")));
+    emit DeviceErrorReported(Digit ? *Digit : -1);
+}
+
+void TDeviceLink::HandleParameters(const QByteArray& Line) {
+    const std::optional<TParameterAnswer> Answer = ParseParameterAnswer(Line, Use_Risetime);
+    if (!Answer) {
+        AddDebugLine(TranslateText(QStringLiteral("Parameterantwort ungültig, verworfen")));
+        return;
+    }
+    FromDevice = true;
+    if (View != nullptr) {
+        if (Answer->Current != SetpointI && View->GetBetriebsart() > ModeManual)
+            View->SetBetriebsart(ModeManual);
+        TOperatingParameters Shown;
+        Shown.LastStrom = Answer->Current / static_cast<double>(CurrentUnitsPerAmpere);
+        Shown.Lastdauer = Answer->Lastdauer;
+        Shown.Anstieg = Answer->Anstieg;
+        Shown.GateStrom = Answer->GateStrom;
+        Shown.GateSpannung = Answer->GateVoltage / static_cast<double>(GateUnitsPerVolt);
+        View->SetOperatingParameters(Shown);
+    }
+    const bool RangeChanged = Answer->RangeA != RangeAIndex;
+    RangeAIndex = Answer->RangeA;
+    FromDevice = false;
+    GAnswered = true;
+    if (RangeChanged)
+        emit RangeAChanged(RangeAIndex);
+    emit ParameterAnswered();
+}
+
+void TDeviceLink::HandleCalibration(const QByteArray& Line) {
+    const TCalibrationAnswer Answer = ParseCalibrationAnswer(Line);
+    const auto Write = [this](int Index, qint32 Value) {
+        const int Pair = Index / 2;
+        const bool IsOffset = Index % 2 == 1;
+        const auto Store = [IsOffset](double& Fullrange, double& Offset, double Scaled) {
+            (IsOffset ? Offset : Fullrange) = Scaled;
+        };
+        if (Pair < RangeCount) {
+            TMessbereich& Range = HS4.RangeV[Pair];
+            Store(Range.Fullrange, Range.Offset, Value * CalibrationVoltsPerUnit);
+        } else if (Pair < 2 * RangeCount) {
+            TMessbereich& Range = HS4.RangeA[Pair - RangeCount];
+            Store(Range.Fullrange, Range.Offset, Value * CalibrationAmperesPerUnit);
+        } else {
+            Store(HS4.ActiveRangeVg.Fullrange, HS4.ActiveRangeVg.Offset,
+                  Value * CalibrationVoltsPerUnit);
+        }
+    };
+    for (int Index = 0; Index < static_cast<int>(Answer.Values.size()); ++Index)
+        Write(Index, Answer.Values[Index]);
+    if (!Answer.complete()) {
+        ShowInfo(TranslateText(QStringLiteral("Kalibrierwerte unvollständig")));
+        emit CalibrationAnswered(false);
+        return;
+    }
+    const auto RangeLine = [](const QString& Caption, double Fullrange, double Offset,
+                              int Decimals) {
+        return Caption + FloatToFixedText(Fullrange, Decimals) + u' ' +
+               FloatToFixedText(Offset, Decimals);
+    };
+    for (int Range = 0; Range < RangeCount; ++Range)
+        AddDebugLine(RangeLine(QStringLiteral("   ADC V %1 ").arg(Range),
+                               HS4.RangeV[Range].Fullrange, HS4.RangeV[Range].Offset,
+                               VoltageDecimals));
+    AddDebugLine(QString());
+    for (int Range = 0; Range < RangeCount; ++Range)
+        AddDebugLine(RangeLine(QStringLiteral("   ADC A %1 ").arg(Range),
+                               HS4.RangeA[Range].Fullrange, HS4.RangeA[Range].Offset,
+                               CurrentDecimals));
+    AddDebugLine(QString());
+    AddDebugLine(RangeLine(QStringLiteral("   ADC VG  "), HS4.ActiveRangeVg.Fullrange,
+                           HS4.ActiveRangeVg.Offset, GateDecimals));
+    HS4.DeviceCalibrated = true;
+    emit CalibrationAnswered(true);
+}
+
+void TDeviceLink::SendParameters() {
+    EnsurePortOpen();
+    if (View == nullptr)
+        return;
+    const qint32 Mode = View->GetBetriebsart();
+    const TOperatingParameters Edits = View->GetOperatingParameters();
+    qint32 NewI = 0;
+    qint32 NewUG = 0;
+    if (Mode == ModeOutput) {
+        emit SeriesReset(Mode);
+        NewI = RoundScaled(View->GetStartwert(ModeOutput), CurrentUnitsPerAmpere);
+        NewUG = RoundScaled(Edits.GateSpannung, GateUnitsPerVolt);
+    } else if (Mode == ModeTransfer) {
+        emit SeriesReset(Mode);
+        NewUG = RoundScaled((TransferVgLowStart + TransferVgHighStart) / 2.0, GateUnitsPerVolt);
+        NewI = RoundScaled(View->GetStartwert(ModeTransfer), CurrentUnitsPerAmpere);
+    } else {
+        NewI = RoundScaled(Edits.LastStrom, CurrentUnitsPerAmpere);
+        NewUG = RoundScaled(Edits.GateSpannung, GateUnitsPerVolt);
+    }
+    SendSetpoints(NewI, NewUG);
+}
+
+void TDeviceLink::SendSetpoints(qint32 NewSetpointI, qint32 NewSetpointUG) {
+    SetpointI = NewSetpointI;
+    SetpointUG = NewSetpointUG;
+    TOperatingParameters Edits;
+    if (View != nullptr)
+        Edits = View->GetOperatingParameters();
+    SendCmd(SetpointCommand(
+        {SetpointI, Edits.Lastdauer, Edits.Anstieg, Edits.GateStrom, SetpointUG}, Use_Risetime));
+}
+
+void TDeviceLink::PortError(QSerialPort::SerialPortError Error) {
+    auto* Serial = qobject_cast<QSerialPort*>(&Port);
+    if (Serial == nullptr || Error == QSerialPort::NoError)
+        return;
+    if (Error == QSerialPort::UnsupportedOperationError) {
+        Serial->clearError();
+        return;
+    }
+    const bool Broken = Error == QSerialPort::ResourceError || Error == QSerialPort::ReadError ||
+                        Error == QSerialPort::WriteError;
+    if (!Broken || !Serial->isOpen())
+        return;
+    // The device went away under an open port: close it, so the next command opens it again.
+    const QString Reason = Serial->errorString();
+    Serial->close();
+    Serial->clearError();
+    AddDebugLine(TranslateText(QStringLiteral("Close ")) + DevicePortSettings.Port);
+    const QString Message =
+        TranslateText(QStringLiteral("Verbindung zum Gerät unterbrochen: Schnittstelle ")) +
+        DevicePortSettings.Port;
+    AddDebugLine(Message + QStringLiteral(" (") + Reason + u')');
+    if (!ProgramClosing)
+        ShowError(Message);
+    emit PortFailed(Message);
 }

@@ -1,14 +1,23 @@
 #pragma once
 
-// The serial link to the TK470 device: port settings, error texts and the link state the main
-// window owns.
+// The serial link to the TK470 device: opens the port with the configured settings, sends
+// commands, collects the answers and applies them (parameters to the window's edits, the
+// calibration to the measuring ranges). Runs on the main thread on any QIODevice: a QSerialPort
+// in the program, a pty or a fake device in the tests.
 
+#include <QByteArray>
+#include <QObject>
 #include <QSerialPort>
 #include <QString>
 
 #include <array>
 #include <functional>
-#include <memory>
+
+#include "deviceprotocol.h"
+
+class QIODevice;
+class THS4Binding;
+class TLinkView;
 
 // Settings of the device port as section COMPort holds them.
 struct TDevicePortSettings {
@@ -19,13 +28,13 @@ struct TDevicePortSettings {
     QString Parity = QStringLiteral("n");
     QString MGAdresse = QStringLiteral("a");
 };
-extern TDevicePortSettings DevicePortSettings;
 
 inline constexpr int DeviceErrorDigits = 10;
 // Texts shown for the device's error digits "0" to "9".
-extern std::array<QString, DeviceErrorDigits> DeviceErrorTexts;
+using TDeviceErrorTexts = std::array<QString, DeviceErrorDigits>;
 // "E0" .. "E9": the text of a digit nobody configured.
 QString DefaultDeviceErrorText(int Digit);
+TDeviceErrorTexts DefaultDeviceErrorTexts();
 
 // Port parameters a settings value stands for; values the device cannot use fall back to the
 // device's defaults.
@@ -33,28 +42,80 @@ qint32 BaudRateFromSetting(qint32 Baudrate);
 QSerialPort::DataBits DataBitsFromSetting(qint32 Datenbits);
 QSerialPort::StopBits StopBitsFromSetting(const QString& Stopbits);
 QSerialPort::Parity ParityFromSetting(const QString& Parity);
+// Where a port name points: a name without a folder lies under /dev.
+QString PortDevicePath(const QString& Port);
 
-// State and port of the device link; one instance, owned by the main window.
-class TDeviceLink {
+class TDeviceLink : public QObject {
+    Q_OBJECT
 public:
-    TDeviceLink();
-    ~TDeviceLink();
+    // The link does not own the port nor the oscilloscope binding (where the calibration goes);
+    // both must outlive it.
+    TDeviceLink(QIODevice& Port, THS4Binding& HS4, QObject* Parent = nullptr);
+    ~TDeviceLink() override;
 
-    QSerialPort& tkport() { return *Port; }
+    QIODevice& tkport() { return Port; }
 
+    // Applies DevicePortSettings and opens the port when it is closed, then sends "V".
+    bool OpenPort();
     // Closes the port; True when it is closed afterwards.
     bool ClosePort();
+    // Opens the port when it is closed; always True, since every command tries again.
+    bool EnsurePortOpen();
+    // Sends Text and its ";"; dropped while a shot is read out or the program closes.
+    void SendCmd(const QString& Text);
+    // Bound to the port's readyRead.
+    void tkportRxChar();
+    // Handles every complete answer in RxBuffer.
+    void ParseReplies();
+    // Sends the setpoints of the current mode (from the edits, or the series' start values).
+    void SendParameters();
+    // Stores the setpoints and sends them as the "P" command.
+    void SendSetpoints(qint32 NewSetpointI, qint32 NewSetpointUG);
 
-    // Where the link writes its traffic trace (the main window's debug trace).
-    std::function<void(const QString&)> AddDebugLine;
+    // Who shows the link's work: debug trace, edits, mode. Set by the window.
+    TLinkView* View = nullptr;
+    // True while a shot is read out: commands stay off the line.
+    std::function<bool()> InAcquisition;
+    // The link's pauses (200 ms after opening and closing); tests replace it.
+    std::function<void(quint16 Milliseconds)> Wait;
+    // Operator messages; the message window unless a test listens.
+    std::function<void(const QString&)> ShowError;
+    std::function<void(const QString&)> ShowInfo;
 
-    QString RxBuffer;
+    TDevicePortSettings DevicePortSettings;
+    TDeviceErrorTexts DeviceErrorTexts = DefaultDeviceErrorTexts();
+    bool Use_Risetime = true;
+
+    QByteArray RxBuffer;
     bool FromDevice = false;
     bool GAnswered = false;
     qint32 SetpointI = 0;  // 0.1 A
     qint32 SetpointUG = 0; // 10 mV
     qint32 RangeAIndex = 2;
 
+signals:
+    // A parameter answer has been applied (GAnswered is set).
+    void ParameterAnswered();
+    // The device reported an error; Digit is -1 when it named none.
+    void DeviceErrorReported(int Digit);
+    // A calibration answer was read; Complete when it held all 18 values.
+    void CalibrationAnswered(bool Complete);
+    // The current range the device reports changed: the axes follow it.
+    void RangeAChanged(qint32 RangeAIndex);
+    // SendParameters puts an automatic mode back to its start (step 0, full bisection): the
+    // series state follows before the setpoints go out.
+    void SeriesReset(qint32 Mode);
+    // The port broke down while open (device gone, adapter pulled); it has been closed.
+    void PortFailed(const QString& Message);
+
 private:
-    std::unique_ptr<QSerialPort> Port;
+    void AddDebugLine(const QString& Text);
+    void HandleError(const QByteArray& Line);
+    void HandleParameters(const QByteArray& Line);
+    void HandleCalibration(const QByteArray& Line);
+    void PortError(QSerialPort::SerialPortError Error);
+
+    QIODevice& Port;
+    THS4Binding& HS4;
+    bool Receiving = false;
 };

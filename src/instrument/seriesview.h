@@ -26,12 +26,34 @@ struct TSeriesControls {
     bool loeschenbeimstart = false; // clear the points when a series starts
 };
 
-class TSeriesView {
+// The five operating parameters as the window's edits hold them.
+struct TOperatingParameters {
+    double LastStrom = 0.0;    // A, editlaststrom
+    qint32 Lastdauer = 0;      // µs, editLastdauer
+    qint32 Anstieg = 0;        // µs, EditAnstieg (used only with rise time)
+    qint32 GateStrom = 0;      // mA, EditGateStrom
+    double GateSpannung = 0.0; // V, EditGateSpannung
+};
+
+// What the device link needs from the window: the mode, the debug trace and the parameter edits.
+class TLinkView {
 public:
-    virtual ~TSeriesView() = default;
+    virtual ~TLinkView() = default;
     // Operating mode: 0 manual, 1 output characteristic, 2 transfer characteristic.
     virtual qint32 GetBetriebsart() const = 0;
     virtual void AddDebugLine(const QString& Text) = 0;
+
+    virtual TOperatingParameters GetOperatingParameters() const = 0;
+    // Shows what the device reports in the edits; the rise time only where the device has one.
+    virtual void SetOperatingParameters(const TOperatingParameters& Values) = 0;
+    // Start value of the load current (A) of the output (1) or transfer (2) characteristic.
+    virtual double GetStartwert(qint32 Mode) const = 0;
+    // Switches the mode selector; its change handler applies the mode.
+    virtual void SetBetriebsart(qint32 Mode) = 0;
+};
+
+class TSeriesView : public TLinkView {
+public:
     virtual void ClearShotAndKennwerte() = 0;
 
     virtual TSeriesControls SeriesControls() const = 0;

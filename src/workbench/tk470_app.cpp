@@ -1,9 +1,11 @@
 #include "tk470_app.h"
 
 #include <QApplication>
+#include <QSerialPort>
 
 #include <memory>
 
+#include "devicelink.h"
 #include "qnlib_msg.h"
 #include "ufoaxis.h"
 #include "ufooriginal.h"
@@ -17,8 +19,12 @@ int RunMainRoutine(QApplication& App) {
 
     // The first window is the main window; its creation reads the settings before the others
     // exist.
+    // The instrument: the oscilloscope binding and the device link on its serial port.
     THS4Binding HS4;
-    auto MainWindow = std::make_unique<TFoTK470>(HS4);
+    QSerialPort tkport;
+    tkport.setObjectName(QStringLiteral("tkport"));
+    TDeviceLink Link(tkport, HS4);
+    auto MainWindow = std::make_unique<TFoTK470>(HS4, Link);
     auto Original = std::make_unique<TFoOriginal>();
     auto Trace = std::make_unique<TFoTrace>();
     auto AxisSetup = std::make_unique<TFoAxisSetup>();

@@ -189,16 +189,22 @@ QRect RectFromBounds(const TRect& Bounds) {
     return QRect(Bounds.Left, Bounds.Top, Bounds.Right - Bounds.Left, Bounds.Bottom - Bounds.Top);
 }
 
-TFoTK470::TFoTK470(THS4Binding& HS4, QWidget* Parent) : QWidget(Parent), HS4(HS4) {
+TFoTK470::TFoTK470(THS4Binding& HS4, TDeviceLink& Link, QWidget* Parent)
+    : QWidget(Parent), HS4(HS4), Link(Link) {
     FoTK470 = this;
     CreateComponents();
     BindEvents();
+    BindLink();
     bsPolyglotTranslator->Loaded();
     FormCreate();
 }
 
 TFoTK470::~TFoTK470() {
     qApp->removeEventFilter(this);
+    // The link outlives the window: it must not reach back into it.
+    Link.disconnect(this);
+    Link.View = nullptr;
+    Link.InAcquisition = nullptr;
     // The timers' workers hand ticks to this window: stop them before the window goes.
     for (TThreadedTimer* Timer : {ADCTimer, Progtimer, ParamTimer, Startuptimer, InputTimer}) {
         Timer->OnTimer = nullptr;
@@ -230,7 +236,6 @@ void TFoTK470::CreateComponents() {
     ChartPreviewer1->Chart = XYChart;
     ChartPreviewer1->Title = QStringLiteral("Druckvorschau - Durchlasskennlinie");
 
-    Link.AddDebugLine = [this](const QString& Text) { AddDebugLine(Text); };
     // Keys reach the window's key handler before the focused control.
     qApp->installEventFilter(this);
 }
@@ -663,6 +668,20 @@ void TFoTK470::BindEvents() {
     ParamTimer->OnTimer = [this] { ParamTimerTimer(); };
     Startuptimer->OnTimer = [this] { StartuptimerTimer(); };
     InputTimer->OnTimer = [this] { InputTimerTimer(); };
+}
+
+void TFoTK470::BindLink() {
+    Link.View = this;
+    Link.InAcquisition = [this] { return Series.InAcquisition; };
+    connect(&Link, &TDeviceLink::RangeAChanged, this, [this] { Series.AxesDirty = true; });
+    connect(&Link, &TDeviceLink::SeriesReset, this, [this](qint32 Mode) {
+        Series.StepCount = 0;
+        if (Mode == ModeTransfer) {
+            Series.VgLow = TransferVgLowStart;
+            Series.VgHigh = TransferVgHighStart;
+            Series.VgTest = (Series.VgLow + Series.VgHigh) / 2.0;
+        }
+    });
 }
 
 void TFoTK470::PlaceChartOverlays() {

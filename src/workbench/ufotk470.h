@@ -82,8 +82,9 @@ QRect RectFromBounds(const TRect& Bounds);
 class TFoTK470 : public QWidget, public TSeriesView {
     Q_OBJECT
 public:
-    // The window works the oscilloscope through HS4, which must outlive it.
-    explicit TFoTK470(THS4Binding& HS4, QWidget* Parent = nullptr);
+    // The window works the oscilloscope through HS4 and the device through Link, which must
+    // outlive it.
+    TFoTK470(THS4Binding& HS4, TDeviceLink& Link, QWidget* Parent = nullptr);
     ~TFoTK470() override;
 
     // The question of the exit path; AskYesNo unless a test answers it.
@@ -107,6 +108,10 @@ public:
     bool ProgtimerEnabled() const override;
     void SetProgtimer(bool Enabled) override;
     void SetADCTimer(bool Enabled) override;
+    TOperatingParameters GetOperatingParameters() const override;
+    void SetOperatingParameters(const TOperatingParameters& Values) override;
+    double GetStartwert(qint32 Mode) const override;
+    void SetBetriebsart(qint32 Mode) override;
 
     // The one way to end the program: asks when a drawn shot is unsaved, stops the instrument,
     // stores the settings and closes the window.
@@ -227,7 +232,7 @@ public:
 
     // State of the window.
     THS4Binding& HS4;         // the oscilloscope: ranges, acquisition settings, driver
-    TDeviceLink Link;         // the device port and its link state
+    TDeviceLink& Link;        // the device port and its link state
     TSeriesController Series; // the measurement series
     std::unique_ptr<TSchuss> Schuss;
     std::unique_ptr<QImage> JpegImage;
@@ -285,6 +290,7 @@ private:
     void CreateTimers();
     void CreatePopupMenu();
     void BindEvents();
+    void BindLink();
     void PlaceChartOverlays();
 
     // Steps of FormCreate that read the settings.

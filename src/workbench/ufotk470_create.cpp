@@ -202,6 +202,7 @@ void TFoTK470::ReadOperatingParameters() {
 
 void TFoTK470::ReadProgramSwitches() {
     Use_Risetime = ReadSettingBool(SectionProgramm, KeyUse_Risetime, DefaultUse_Risetime);
+    Link.Use_Risetime = Use_Risetime;
     SpeichernalsJPG = ReadSettingBool(SectionProgramm, KeySpeichernalsJPG, DefaultSpeichernalsJPG);
     SpeichernSofort = ReadSettingBool(SectionProgramm, KeySpeichernSofort, DefaultSpeichernSofort);
     Kommentareingeben =
@@ -214,11 +215,12 @@ void TFoTK470::ReadProgramSwitches() {
     Fullscreen = ReadSettingBool(SectionProgramm, KeyFullscreen, DefaultFullscreen);
 
     for (int Digit = 0; Digit < DeviceErrorDigits; ++Digit)
-        DeviceErrorTexts[Digit] =
+        Link.DeviceErrorTexts[Digit] =
             ReadSettingString(SectionFehlercodes, KeyFehlertextPrefix + QString::number(Digit),
                               DefaultDeviceErrorText(Digit));
 
     const TDevicePortSettings Defaults;
+    TDevicePortSettings& DevicePortSettings = Link.DevicePortSettings;
     DevicePortSettings.Port = ReadSettingString(SectionCOMPort, KeyPort, Defaults.Port);
     DevicePortSettings.Baudrate =
         ReadSettingInteger(SectionCOMPort, KeyBaudrate, Defaults.Baudrate);

@@ -63,6 +63,33 @@ void TFoTK470::AddDebugLine(const QString& Text) {
     Debugmemo->setUpdatesEnabled(true);
 }
 
+TOperatingParameters TFoTK470::GetOperatingParameters() const {
+    TOperatingParameters Values;
+    Values.LastStrom = editlaststrom->value();
+    Values.Lastdauer = editLastdauer->value();
+    Values.Anstieg = EditAnstieg->value();
+    Values.GateStrom = EditGateStrom->value();
+    Values.GateSpannung = EditGateSpannung->value();
+    return Values;
+}
+
+void TFoTK470::SetOperatingParameters(const TOperatingParameters& Values) {
+    editlaststrom->setValue(Values.LastStrom);
+    editLastdauer->setValue(Values.Lastdauer);
+    if (Use_Risetime)
+        EditAnstieg->setValue(Values.Anstieg);
+    EditGateStrom->setValue(Values.GateStrom);
+    EditGateSpannung->setValue(Values.GateSpannung);
+}
+
+double TFoTK470::GetStartwert(qint32 Mode) const {
+    return Mode == ModeTransfer ? EditStartwert_T->value() : EditStartwert_A->value();
+}
+
+void TFoTK470::SetBetriebsart(qint32 Mode) {
+    EditBetriebsart->setCurrentIndex(Mode);
+}
+
 void TFoTK470::ClearShotAndKennwerte() {
     SerieSchuss->data()->clear();
     SerieKennwerte->data()->clear();
@@ -146,4 +173,6 @@ void TFoTK470::InputTimerTimer() {}
 // Entry points whose work comes with the chart: they leave everything unchanged until then.
 void TFoTK470::ApplyBetriebsart() {}
 void TFoTK470::UpdateAxes() {}
-void TFoTK470::SendParameters() {}
+void TFoTK470::SendParameters() {
+    Link.SendParameters();
+}

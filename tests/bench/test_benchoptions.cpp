@@ -25,6 +25,34 @@ TEST(BenchOptions, DefaultsAreAQuietlyBehavingDevice) {
     EXPECT_EQ(p.options.closeAfterPulses, 0);
     EXPECT_DOUBLE_EQ(p.options.compliance, 20.0);
     EXPECT_FALSE(p.options.exitWithParent);
+    EXPECT_EQ(p.options.device.answerSeparator, ':');
+    EXPECT_EQ(p.options.device.powerOn.current, 250);
+}
+
+TEST(BenchOptions, AnswerSeparatorAndPowerOnCurrentAreChosen) {
+    struct Case {
+        std::vector<std::string> args;
+        char separator;
+        int current; // 0.1 A
+    };
+    const Case cases[] = {
+        {{"--answer-separator=,"}, ',', 250},
+        {{"--answer-separator", "="}, '=', 250},
+        {{"--power-on-current=0"}, ':', 0},
+        {{"--power-on-current=12.35", "--answer-separator=:"}, ':', 124},
+        {{"--power-on-current=5000"}, ':', 50000},
+    };
+    for (const Case& c : cases) {
+        const ParsedBenchOptions p = parse(c.args);
+        ASSERT_EQ(p.error, "") << c.args.front();
+        EXPECT_EQ(p.options.device.answerSeparator, c.separator) << c.args.front();
+        EXPECT_EQ(p.options.device.powerOn.current, c.current) << c.args.front();
+    }
+    for (const char* bad : {"--answer-separator=#", "--answer-separator=;", "--answer-separator=5",
+                            "--answer-separator=-", "--answer-separator=ab",
+                            "--answer-separator=", "--power-on-current=-1",
+                            "--power-on-current=5000.1", "--power-on-current=x"})
+        EXPECT_NE(parse({bad}).error, "") << bad;
 }
 
 TEST(BenchOptions, EveryFaultOptionIsTakenUp) {

@@ -80,8 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ShortCalibration",
                   {"--short-calibration"},
                   "K;",
-                  {"K:20012,-7,40021,12,100037,-25,200054,31,1003,-2,2006,3,4011,-4,8019,5,"
-                   "200043,#\r\n"}},
+                  {"K:20012,-480,40021,350,100037,-420,200054,500,1003,-20,2006,15,4011,-18,"
+                   "8019,20,200043,#\r\n"}},
+        FaultCase{"CommaAfterTheLetter",
+                  {"--answer-separator=,"},
+                  "G;K;",
+                  {"G,250,100,150,100,1500,0,#\r\n", "K,20012,-480,"}},
+        FaultCase{"PowerOnWithoutCurrent",
+                  {"--power-on-current=0"},
+                  "G;",
+                  {"G:0,100,150,100,1500,0,#\r\n"}},
         FaultCase{"GarbledSecondAnswer",
                   {"--garble-answer=2"},
                   "G;G;G;",

@@ -1,7 +1,11 @@
 #include "benchharness.h"
+#include "pulsegenerator.h"
 #include "tk470device.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -166,6 +170,61 @@ TEST(Tk470Device, CalibrationAnswerCarriesTheRangesInTheirScales) {
     }
     EXPECT_NEAR(values[16] / 10000.0, 20.0, 0.2);
     EXPECT_DOUBLE_EQ(values[17] / 10000.0, calibration.gateRange().offset);
+}
+
+TEST(Tk470Device, CalibrationOffsetsAreAsLargeAsARealDevicesAndMatchTheSamples) {
+    const DeviceCalibration calibration;
+    // A converter step of the 12-bit recording, in V or A.
+    const auto step = [](const ChannelCalibration& range) { return 2.0 * range.fullrange / 4096; };
+    double largestVoltage = 0.0;
+    double largestCurrent = 0.0;
+    for (int i = 0; i < DeviceRangeCount; ++i) {
+        const ChannelCalibration v = calibration.voltageRange(i);
+        const ChannelCalibration a = calibration.currentRange(i);
+        EXPECT_LE(std::abs(v.offset), 0.050) << i;
+        EXPECT_LE(std::abs(a.offset), 2.0) << i;
+        // Ignoring the offset costs more than the noise of one sample (about 2 steps).
+        EXPECT_GE(std::abs(v.offset), 3 * step(v)) << i;
+        EXPECT_GE(std::abs(a.offset), 3 * step(a)) << i;
+        largestVoltage = std::max(largestVoltage, std::abs(v.offset));
+        largestCurrent = std::max(largestCurrent, std::abs(a.offset));
+    }
+    EXPECT_DOUBLE_EQ(largestVoltage, 0.050);
+    EXPECT_DOUBLE_EQ(largestCurrent, 2.0);
+    EXPECT_DOUBLE_EQ(std::abs(calibration.gateRange().offset), 0.010);
+    // A true 0 is recorded as the negative offset: only the calibration brings it back.
+    for (int i = 0; i < DeviceRangeCount; ++i) {
+        const ChannelCalibration a = calibration.currentRange(i);
+        const std::uint16_t raw = rawSample(0.0, a, 16);
+        EXPECT_NEAR(benchtest::rawToValue(raw, a.fullrange, a.offset), 0.0, step(a) / 16) << i;
+        EXPECT_NEAR(benchtest::rawToValue(raw, a.fullrange, 0.0), -a.offset, step(a) / 16) << i;
+    }
+}
+
+TEST(Tk470Device, AnswerSeparatorIsTheConfiguredCharacter) {
+    for (char separator : {':', ',', '='}) {
+        DeviceConfig config;
+        config.answerSeparator = separator;
+        Tk470Device device(config);
+        const auto answers = answersOf(device.receive("G;K;"));
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_EQ(answers[0].substr(0, 2), (std::string{'G', separator}));
+        EXPECT_EQ(answers[1].substr(0, 2), (std::string{'K', separator}));
+        EXPECT_TRUE(benchtest::isWellFormedAnswer(answers[0], 'G', 6)) << answers[0];
+        EXPECT_TRUE(benchtest::isWellFormedAnswer(answers[1], 'K', 18)) << answers[1];
+    }
+}
+
+TEST(Tk470Device, PowerOnCurrentIsReportedUntilTheFirstSetpoint) {
+    for (int current : {0, 250, 4000}) {
+        DeviceConfig config;
+        config.powerOn.current = current;
+        Tk470Device device(config);
+        const auto values = benchtest::answerValues(onlyAnswer(device, "G;"));
+        ASSERT_EQ(values.size(), 6u);
+        EXPECT_EQ(values[0], current);
+        EXPECT_EQ(values[5], chooseCurrentRange(config.calibration, current / 10.0));
+    }
 }
 
 struct FaultCase {

@@ -60,6 +60,10 @@ struct FakeView : TSeriesView {
     void ApplyBetriebsart() override { Calls << QStringLiteral("ApplyBetriebsart"); }
     void SendParameters() override { Calls << QStringLiteral("SendParameters"); }
     void UpdateAxes() override { Calls << QStringLiteral("UpdateAxes"); }
+    TOperatingParameters GetOperatingParameters() const override { return {}; }
+    void SetOperatingParameters(const TOperatingParameters&) override {}
+    double GetStartwert(qint32) const override { return 0.0; }
+    void SetBetriebsart(qint32 NewMode) override { Mode = NewMode; }
 };
 
 struct Pulse {

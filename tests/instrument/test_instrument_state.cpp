@@ -113,16 +113,15 @@ TEST(DevicePortMapping, ErrorTextsDefaultToTheirDigit) {
 }
 
 TEST(DeviceLinkState, NewLinkIsClosedWithItsStartValues) {
-    TDeviceLink Link;
-    QStringList Trace;
-    Link.AddDebugLine = [&Trace](const QString& Text) { Trace << Text; };
+    QSerialPort Port;
+    THS4Binding HS4;
+    TDeviceLink Link(Port, HS4);
     EXPECT_FALSE(Link.tkport().isOpen());
     EXPECT_EQ(Link.RangeAIndex, 2);
     EXPECT_FALSE(Link.FromDevice);
     EXPECT_FALSE(Link.GAnswered);
     EXPECT_TRUE(Link.RxBuffer.isEmpty());
-    EXPECT_EQ(Link.tkport().flowControl(), QSerialPort::NoFlowControl);
-    // Closing a port that never opened succeeds without a trace.
+    EXPECT_EQ(Link.DevicePortSettings.Port, "COM1");
+    // Closing a port that never opened succeeds.
     EXPECT_TRUE(Link.ClosePort());
-    EXPECT_TRUE(Trace.isEmpty());
 }

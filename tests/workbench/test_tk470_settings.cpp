@@ -428,12 +428,12 @@ TEST_F(MainWindowFixture, DevicePortAndErrorTextsComeFromTheirSections) {
                    "Stopbits=1.5", "Parity=even", "MGAdresse=b", "[Fehlercodes]",
                    "Fehlertext_3=Übertemperatur"});
     create();
-    EXPECT_EQ(DevicePortSettings.Port, "/dev/ttyUSB3");
-    EXPECT_EQ(DevicePortSettings.Baudrate, 115200);
-    EXPECT_EQ(DevicePortSettings.Datenbits, 7);
-    EXPECT_EQ(DevicePortSettings.Stopbits, "1.5");
-    EXPECT_EQ(DevicePortSettings.Parity, "even");
-    EXPECT_EQ(DevicePortSettings.MGAdresse, "b");
-    EXPECT_EQ(DeviceErrorTexts[3], "Übertemperatur");
-    EXPECT_EQ(DeviceErrorTexts[4], "E4");
+    EXPECT_EQ(link->DevicePortSettings.Port, "/dev/ttyUSB3");
+    EXPECT_EQ(link->DevicePortSettings.Baudrate, 115200);
+    EXPECT_EQ(link->DevicePortSettings.Datenbits, 7);
+    EXPECT_EQ(link->DevicePortSettings.Stopbits, "1.5");
+    EXPECT_EQ(link->DevicePortSettings.Parity, "even");
+    EXPECT_EQ(link->DevicePortSettings.MGAdresse, "b");
+    EXPECT_EQ(link->DeviceErrorTexts[3], "Übertemperatur");
+    EXPECT_EQ(link->DeviceErrorTexts[4], "E4");
 }

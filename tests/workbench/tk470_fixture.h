@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSerialPort>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -45,7 +46,10 @@ protected:
         ScaleA = BuiltInScaleA();
         ScaleV = BuiltInScaleV();
         ScaleVg = BuiltInScaleVg();
-        DevicePortSettings = TDevicePortSettings();
+        tkport = std::make_unique<QSerialPort>();
+        tkport->setObjectName(QStringLiteral("tkport"));
+        link = std::make_unique<TDeviceLink>(*tkport, *hs4);
+        link->Wait = [](quint16) {};
         previousBoxHandler = SetMsgBoxHandler([this](const MsgBoxRequest& Request) {
             boxes.push_back(Request);
             return MsgBoxResult::Ok;
@@ -78,7 +82,7 @@ protected:
     TFoTK470& create() {
         window.reset();
         IniFile.reset();
-        window = std::make_unique<TFoTK470>(*hs4);
+        window = std::make_unique<TFoTK470>(*hs4, *link);
         window->Wait = recordingWait();
         return *window;
     }
@@ -103,7 +107,10 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<THS4Binding> hs4; // declared before the window: it outlives it
+    // Declared before the window: they outlive it, as in the main routine.
+    std::unique_ptr<THS4Binding> hs4;
+    std::unique_ptr<QSerialPort> tkport;
+    std::unique_ptr<TDeviceLink> link;
     std::unique_ptr<TFoTK470> window;
     std::vector<MsgBoxRequest> boxes;
     QStringList questions;

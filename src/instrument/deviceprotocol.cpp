@@ -1,0 +1,160 @@
+#include "deviceprotocol.h"
+
+#include <cfenv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr char CR = '\r';
+constexpr char LF = '\n';
+constexpr char FieldSeparator = ',';
+constexpr char ErrorLetter = 'E';
+constexpr char ParameterLetter = 'G';
+constexpr char CalibrationLetter = 'K';
+
+// The value text of a parameter or calibration answer: after its letter and the one character
+// that follows the letter (the device's separator, which the protocol does not fix).
+QByteArray ValueText(const QByteArray& Line, char Letter) {
+    const qsizetype At = Line.indexOf(Letter);
+    if (At < 0)
+        return QByteArray();
+    return Line.mid(At + 2);
+}
+
+bool IsDigitByte(char C) {
+    return C >= '0' && C <= '9';
+}
+
+} // namespace
+
+qint32 RoundScaled(double Value, qint32 Factor) {
+    const long double Product = static_cast<long double>(Value) * Factor;
+    // The rounding mode of the thread is "to nearest, halves to even" unless someone changed it.
+    const long double Rounded = std::nearbyintl(Product);
+    constexpr long double Low = std::numeric_limits<qint32>::min();
+    constexpr long double High = std::numeric_limits<qint32>::max();
+    if (!(Rounded >= Low))
+        return std::numeric_limits<qint32>::min();
+    if (Rounded > High)
+        return std::numeric_limits<qint32>::max();
+    return static_cast<qint32>(Rounded);
+}
+
+QString SetpointCommand(const TSetpointCommandValues& V, bool Use_Risetime) {
+    QString Text = CmdSetpoints + QString::number(V.SetpointI) + FieldSeparator +
+                   QString::number(V.Lastdauer) + FieldSeparator;
+    if (Use_Risetime)
+        Text += QString::number(V.Anstieg) + FieldSeparator;
+    Text += QString::number(V.GateStrom) + FieldSeparator + QString::number(V.SetpointUG);
+    return Text;
+}
+
+std::optional<QByteArray> TakeAnswerLine(QByteArray& Buffer) {
+    while (true) {
+        const qsizetype End = Buffer.indexOf(AnswerEnd);
+        if (End < 0)
+            return std::nullopt;
+        QByteArray Line = Buffer.left(End + 1);
+        Buffer.remove(0, End + 1);
+        Line.replace(CR, QByteArray()).replace(LF, QByteArray());
+        if (Line.size() > 1)
+            return Line;
+        // "#" alone (after line breaks were removed): nothing to handle.
+    }
+}
+
+TAnswerKind ClassifyAnswer(const QByteArray& Line) {
+    if (Line.contains(ErrorLetter))
+        return TAnswerKind::Error;
+    if (Line.contains(ParameterLetter))
+        return TAnswerKind::Parameters;
+    if (Line.contains(CalibrationLetter))
+        return TAnswerKind::Calibration;
+    return TAnswerKind::Ignored;
+}
+
+std::optional<int> ErrorDigit(const QByteArray& Line) {
+    const qsizetype At = Line.indexOf(ErrorLetter);
+    if (At < 0 || At + 1 >= Line.size() || !IsDigitByte(Line.at(At + 1)))
+        return std::nullopt;
+    return Line.at(At + 1) - '0';
+}
+
+std::optional<qint32> ParseField(const QByteArray& Field) {
+    qsizetype At = 0;
+    bool Negative = false;
+    if (At < Field.size() && (Field.at(At) == '+' || Field.at(At) == '-')) {
+        Negative = Field.at(At) == '-';
+        ++At;
+    }
+    if (At >= Field.size())
+        return std::nullopt;
+    qint64 Value = 0;
+    for (; At < Field.size(); ++At) {
+        if (!IsDigitByte(Field.at(At)))
+            return std::nullopt;
+        Value = Value * 10 + (Field.at(At) - '0');
+        if (Value > qint64(std::numeric_limits<qint32>::max()) + 1)
+            return std::nullopt;
+    }
+    if (Negative)
+        Value = -Value;
+    if (Value < std::numeric_limits<qint32>::min() || Value > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return static_cast<qint32>(Value);
+}
+
+QByteArray CommaField(const QByteArray& Text, int Index) {
+    qsizetype Start = 0;
+    for (int Field = 1; Field < Index; ++Field) {
+        const qsizetype Comma = Text.indexOf(FieldSeparator, Start);
+        if (Comma < 0)
+            return QByteArray();
+        Start = Comma + 1;
+    }
+    const qsizetype End = Text.indexOf(FieldSeparator, Start);
+    return End < 0 ? Text.mid(Start) : Text.mid(Start, End - Start);
+}
+
+std::optional<TParameterAnswer> ParseParameterAnswer(const QByteArray& Line, bool Use_Risetime) {
+    const QByteArray Values = ValueText(Line, ParameterLetter);
+    const int Count = Use_Risetime ? 6 : 5;
+    std::array<qint32, 6> Fields{};
+    for (int Index = 1; Index <= Count; ++Index) {
+        const std::optional<qint32> Field = ParseField(CommaField(Values, Index));
+        if (!Field)
+            return std::nullopt;
+        Fields[Index - 1] = *Field;
+    }
+    TParameterAnswer Answer;
+    int Next = 0;
+    Answer.Current = Fields[Next++];
+    Answer.Lastdauer = Fields[Next++];
+    if (Use_Risetime)
+        Answer.Anstieg = Fields[Next++];
+    Answer.GateStrom = Fields[Next++];
+    Answer.GateVoltage = Fields[Next++];
+    Answer.RangeA = Fields[Next++];
+    if (Answer.RangeA < 0 || Answer.RangeA >= ReportedRangeCount)
+        return std::nullopt;
+    return Answer;
+}
+
+TCalibrationAnswer ParseCalibrationAnswer(const QByteArray& Line) {
+    QByteArray Values = ValueText(Line, CalibrationLetter);
+    qsizetype FirstDigit = 0;
+    while (FirstDigit < Values.size() && !IsDigitByte(Values.at(FirstDigit)))
+        ++FirstDigit;
+    Values.remove(0, FirstDigit);
+    TCalibrationAnswer Answer;
+    if (Values.isEmpty())
+        return Answer;
+    for (int Index = 1; Index <= CalibrationValueCount; ++Index) {
+        const std::optional<qint32> Field = ParseField(CommaField(Values, Index));
+        if (!Field)
+            break;
+        Answer.Values.push_back(*Field);
+    }
+    return Answer;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// The TK470's text protocol as pure functions: commands closed by ";", answers closed by "#",
+// every value of an answer followed by a comma. No port, no window, no state.
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+inline constexpr char CommandEnd = ';';
+inline constexpr char AnswerEnd = '#';
+
+// Commands the program sends (without their ";").
+inline const QString CmdVersion = QStringLiteral("V");
+inline const QString CmdParameters = QStringLiteral("G");
+inline const QString CmdCalibration = QStringLiteral("K");
+inline const QString CmdShot = QStringLiteral("S");
+inline const QString CmdSetpoints = QStringLiteral("P");
+
+// Units of the values on the line: the load current in 0.1 A, the gate voltage in 10 mV.
+inline constexpr qint32 CurrentUnitsPerAmpere = 10;
+inline constexpr qint32 GateUnitsPerVolt = 100;
+
+// The bisection of the transfer characteristic starts in the middle of this gate interval.
+inline constexpr double TransferVgLowStart = 0.0;   // V
+inline constexpr double TransferVgHighStart = 20.0; // V
+
+inline constexpr int ReportedRangeCount = 4; // current ranges the device can report
+inline constexpr int CalibrationValueCount = 18;
+
+// Value x Factor rounded to the nearest whole number, halves to even. The product is formed in
+// extended precision, so 12.25 A gives 122 and 12.35 A (stored as 12.3499...) gives 123.
+qint32 RoundScaled(double Value, qint32 Factor);
+
+// The setpoint command without its ";": P<I>,<tp>,[<tr>,]<Ig>,<UG>.
+struct TSetpointCommandValues {
+    qint32 SetpointI = 0;  // 0.1 A
+    qint32 Lastdauer = 0;  // µs
+    qint32 Anstieg = 0;    // µs, only with rise time
+    qint32 GateStrom = 0;  // mA
+    qint32 SetpointUG = 0; // 10 mV
+};
+QString SetpointCommand(const TSetpointCommandValues& Values, bool Use_Risetime);
+
+// Cuts every complete answer ("#" included) off the front of Buffer, CR and LF removed. A "#"
+// with nothing before it yields nothing; text without its "#" stays in Buffer.
+std::optional<QByteArray> TakeAnswerLine(QByteArray& Buffer);
+
+enum class TAnswerKind { Ignored, Error, Parameters, Calibration };
+// By the letters the line contains anywhere: "E" before "G" before "K".
+TAnswerKind ClassifyAnswer(const QByteArray& Line);
+
+// Digit 0..9 after the first "E"; nothing when another character or none follows it.
+std::optional<int> ErrorDigit(const QByteArray& Line);
+
+// A field is a whole decimal number (optional sign, then digits) that fits 32 bits.
+std::optional<qint32> ParseField(const QByteArray& Field);
+// Field Index (from 1) between commas; the last field runs to the end of the text.
+QByteArray CommaField(const QByteArray& Text, int Index);
+
+// A parameter answer as read from the line, in the units of the line.
+struct TParameterAnswer {
+    qint32 Current = 0;     // 0.1 A
+    qint32 Lastdauer = 0;   // µs
+    qint32 Anstieg = 0;     // µs, 0 without rise time
+    qint32 GateStrom = 0;   // mA
+    qint32 GateVoltage = 0; // 10 mV
+    qint32 RangeA = 0;      // 0..3
+};
+// Nothing when a field is missing or invalid, or the range lies outside 0..3.
+std::optional<TParameterAnswer> ParseParameterAnswer(const QByteArray& Line, bool Use_Risetime);
+
+// The values of a calibration answer in the order they stand, up to the first missing or invalid
+// one; the answer is complete with all 18.
+struct TCalibrationAnswer {
+    std::vector<qint32> Values;
+    bool complete() const { return Values.size() == CalibrationValueCount; }
+};
+TCalibrationAnswer ParseCalibrationAnswer(const QByteArray& Line);
+// Scales of the calibration values: voltages in 0.1 mV, currents in 0.1 A.
+inline constexpr double CalibrationVoltsPerUnit = 1.0 / 10000.0;
+inline constexpr double CalibrationAmperesPerUnit = 1.0 / 10.0;

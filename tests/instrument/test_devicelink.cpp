@@ -1,0 +1,318 @@
+// The device link on a port played by the test: opening, sending, receiving in any number of
+// pieces, and what each kind of answer changes.
+
+#include "linkfixture.h"
+
+namespace {
+
+const QByteArray ParameterAnswer = "G:250,100,150,100,1500,2,#\r\n";
+const QByteArray OtherParameters = "G:123,400,300,250,1250,1,#\r\n";
+
+QByteArray CalibrationAnswer(int Count, char Separator = ':') {
+    QByteArray Line = QByteArray("K") + Separator;
+    for (int Index = 0; Index < Count; ++Index) {
+        const qint32 Value = Index % 2 == 0 ? 20000 + 100 * Index : -(Index * 10 + 5);
+        Line += QByteArray::number(Value) + ',';
+    }
+    return Line + "#\r\n";
+}
+
+} // namespace
+
+TEST_F(LinkFixture, FirstCommandOpensThePortAndSendsVFirst) {
+    Link.SendCmd(QStringLiteral("G"));
+    EXPECT_EQ(Port.Written, "V;G;");
+    EXPECT_EQ(View.Trace, QStringList({"Open ttyTK", "-> V;", "-> G;"}));
+    EXPECT_EQ(Waits, QList<quint16>({200}));
+    Link.SendCmd(QStringLiteral("S"));
+    EXPECT_EQ(Port.Written, "V;G;S;");
+}
+
+TEST_F(LinkFixture, PortThatCannotOpenDropsEveryCommand) {
+    Port.RefuseOpen = true;
+    Link.SendCmd(QStringLiteral("G"));
+    Link.SendParameters();
+    EXPECT_TRUE(Link.EnsurePortOpen());
+    EXPECT_FALSE(Link.OpenPort());
+    EXPECT_TRUE(Port.Written.isEmpty());
+    EXPECT_EQ(View.Trace.count("Open Error"), View.Trace.size());
+    EXPECT_GE(View.Trace.size(), 4);
+    // Once it can be opened, the next command gets through, "V" first.
+    Port.RefuseOpen = false;
+    Link.SendCmd(QStringLiteral("K"));
+    EXPECT_EQ(Port.Written, "V;K;");
+}
+
+TEST_F(LinkFixture, CommandsStayOffTheLineDuringReadOutAndClosing) {
+    OpenQuietly();
+    bool Reading = true;
+    Link.InAcquisition = [&Reading] { return Reading; };
+    Link.SendCmd(QStringLiteral("S"));
+    ProgramClosing = true;
+    Reading = false;
+    Link.SendCmd(QStringLiteral("S"));
+    EXPECT_FALSE(Link.OpenPort());
+    EXPECT_TRUE(Port.Written.isEmpty());
+    EXPECT_TRUE(View.Trace.isEmpty());
+    ProgramClosing = false;
+    Link.SendCmd(QStringLiteral("S"));
+    EXPECT_EQ(Port.Written, "S;");
+}
+
+TEST_F(LinkFixture, ClosingTracesAndWaits) {
+    OpenQuietly();
+    Waits.clear();
+    EXPECT_TRUE(Link.ClosePort());
+    EXPECT_FALSE(Port.isOpen());
+    EXPECT_EQ(View.Trace, QStringList({"Close ttyTK"}));
+    EXPECT_EQ(Waits, QList<quint16>({200}));
+}
+
+TEST_F(LinkFixture, ReceivedBytesAreTracedWithTheirControlCharacters) {
+    OpenQuietly();
+    Port.Deliver("E1#\r\n");
+    ASSERT_FALSE(View.Trace.isEmpty());
+    EXPECT_EQ(View.Trace.first(), "<- " + EscapeControlChars("E1#\r\n"));
+    EXPECT_NE(View.Trace.first().indexOf("<13>"), -1) << View.Trace.first().toStdString();
+    // The CR LF after the "#" wait in the buffer for the next line.
+    EXPECT_EQ(Link.RxBuffer, "\r\n");
+}
+
+TEST_F(LinkFixture, NothingIsReadWhileTheProgramCloses) {
+    OpenQuietly();
+    ProgramClosing = true;
+    Port.Deliver(ParameterAnswer);
+    EXPECT_TRUE(Link.RxBuffer.isEmpty());
+    EXPECT_TRUE(View.Trace.isEmpty());
+    EXPECT_FALSE(Link.GAnswered);
+}
+
+TEST_F(LinkFixture, AnswersInOnePieceOrManyAreHandledInOrder) {
+    OpenQuietly();
+    SignalLog Answered(Link, &TDeviceLink::ParameterAnswered);
+    Port.Deliver("E3#" + ParameterAnswer);
+    EXPECT_EQ(Errors, QStringList({"E3"}));
+    EXPECT_EQ(Answered.count(), 1);
+
+    // Split anywhere, even inside a value: handled once its "#" has come.
+    const QByteArray Whole = OtherParameters;
+    for (qsizetype At = 0; At < Whole.size() - 3; ++At)
+        Port.Deliver(Whole.mid(At, 1));
+    EXPECT_EQ(Answered.count(), 1);
+    Port.Deliver(Whole.right(3));
+    EXPECT_EQ(Answered.count(), 2);
+    EXPECT_DOUBLE_EQ(View.Edits.LastStrom, 12.3);
+    EXPECT_EQ(View.Edits.Lastdauer, 400);
+}
+
+TEST_F(LinkFixture, EmptyAnswersAndLineBreaksDisturbNothing) {
+    OpenQuietly();
+    Port.Deliver("#\r\n#" + ParameterAnswer + "\r\n\r\n#E#");
+    EXPECT_TRUE(Link.GAnswered);
+    EXPECT_EQ(View.EditWrites, 1);
+    EXPECT_EQ(Errors, QStringList({"Unbekannter Fehler"}));
+}
+
+TEST_F(LinkFixture, ErrorReportsShowTheConfiguredTextOfTheirDigit) {
+    Link.DeviceErrorTexts[3] = QStringLiteral("Übertemperatur");
+    OpenQuietly();
+    SignalLog Reported(Link, &TDeviceLink::DeviceErrorReported);
+    Port.Deliver("E3#E4#E#EA#");
+    EXPECT_EQ(Errors,
+              QStringList({"Übertemperatur", "E4", "Unbekannter Fehler", "Unbekannter Fehler"}));
+    EXPECT_EQ(Reported, QList<int>({3, 4, -1, -1}));
+    EXPECT_FALSE(Link.GAnswered);
+}
+
+TEST_F(LinkFixture, CalibrationLineWithAnEIsOnlyAnError) {
+    OpenQuietly();
+    QByteArray Line = CalibrationAnswer(18);
+    Line.insert(Line.indexOf(',') + 1, "E,");
+    Port.Deliver(Line);
+    EXPECT_EQ(Errors, QStringList({"Unbekannter Fehler"}));
+    EXPECT_DOUBLE_EQ(HS4.RangeV[0].Fullrange, BuiltInRangeV()[0].Fullrange);
+    EXPECT_FALSE(HS4.DeviceCalibrated);
+    EXPECT_TRUE(Infos.isEmpty());
+}
+
+TEST_F(LinkFixture, ParameterAnswerFillsTheEditsAndTheRange) {
+    OpenQuietly();
+    struct Case {
+        bool Risetime;
+        QByteArray Answer;
+        bool Applied;
+        TOperatingParameters Shown;
+        qint32 Range;
+    };
+    const TOperatingParameters Before{1.0, 200, 190, 7, 3.0};
+    const Case Cases[] = {
+        {true, "G:250,100,150,100,1500,1,#", true, {25.0, 100, 150, 100, 15.0}, 1},
+        {true, "G:250,100,150,100,1500,1#", false, Before, 2},
+        {false, "G:123,400,250,1250,3,#", true, {12.3, 400, 190, 250, 12.5}, 3},
+        {false, "G:123,400,250,1250,0,9,#", true, {12.3, 400, 190, 250, 12.5}, 0},
+        {true, "G:250,100,150,100,1500,4,#", false, Before, 2},
+        {true, "G:250,100,150,100,1500,-1,#", false, Before, 2},
+        {true, "G,250,100,150,100,1500,1,#", true, {25.0, 100, 150, 100, 15.0}, 1},
+    };
+    for (const Case& Row : Cases) {
+        Link.Use_Risetime = Row.Risetime;
+        Link.RangeAIndex = 2;
+        Link.GAnswered = false;
+        View.Edits = Before;
+        SignalLog RangeChanged(Link, &TDeviceLink::RangeAChanged);
+        Port.Deliver(Row.Answer);
+        const std::string Line = Row.Answer.toStdString();
+        EXPECT_EQ(Link.GAnswered, Row.Applied) << Line;
+        EXPECT_EQ(Link.RangeAIndex, Row.Range) << Line;
+        EXPECT_EQ(RangeChanged.count(), Row.Range != 2 ? 1 : 0) << Line;
+        EXPECT_DOUBLE_EQ(View.Edits.LastStrom, Row.Shown.LastStrom) << Line;
+        EXPECT_EQ(View.Edits.Lastdauer, Row.Shown.Lastdauer) << Line;
+        if (Row.Risetime) {
+            EXPECT_EQ(View.Edits.Anstieg, Row.Shown.Anstieg) << Line;
+        }
+        EXPECT_EQ(View.Edits.GateStrom, Row.Shown.GateStrom) << Line;
+        EXPECT_DOUBLE_EQ(View.Edits.GateSpannung, Row.Shown.GateSpannung) << Line;
+        EXPECT_FALSE(Link.FromDevice);
+        EXPECT_TRUE(Errors.isEmpty() && Infos.isEmpty()) << Line;
+    }
+}
+
+TEST_F(LinkFixture, AnswerIsWrittenWithFromDeviceSet) {
+    OpenQuietly();
+    struct Watching : LinkView {
+        TDeviceLink* Link = nullptr;
+        bool SeenFromDevice = false;
+        void SetOperatingParameters(const TOperatingParameters& Values) override {
+            SeenFromDevice = Link->FromDevice;
+            LinkView::SetOperatingParameters(Values);
+        }
+    } Watcher;
+    Watcher.Link = &Link;
+    Link.View = &Watcher;
+    Port.Deliver(ParameterAnswer);
+    EXPECT_TRUE(Watcher.SeenFromDevice);
+    EXPECT_FALSE(Link.FromDevice);
+}
+
+TEST_F(LinkFixture, ChangedCurrentSwitchesAnAutomaticModeToManual) {
+    OpenQuietly();
+    struct Case {
+        qint32 Mode;
+        qint32 SetpointI;
+        QList<qint32> Switches;
+    };
+    for (const Case& Row : {Case{1, 100, {0}}, Case{2, 100, {0}}, Case{0, 100, {}},
+                            Case{1, 250, {}}, Case{2, 250, {}}}) {
+        View.Mode = Row.Mode;
+        View.ModeSwitches.clear();
+        Link.SetpointI = Row.SetpointI;
+        Port.Deliver(ParameterAnswer);
+        EXPECT_EQ(View.ModeSwitches, Row.Switches) << Row.Mode << " " << Row.SetpointI;
+        // The answer never changes the setpoint itself.
+        EXPECT_EQ(Link.SetpointI, Row.SetpointI);
+    }
+}
+
+TEST_F(LinkFixture, CalibrationAnswerWritesTheRangesAndTracesThem) {
+    OpenQuietly();
+    for (char Separator : {':', ','}) {
+        HS4.RangeV = BuiltInRangeV();
+        HS4.RangeA = BuiltInRangeA();
+        HS4.ActiveRangeVg = BuiltInActiveRangeVg();
+        HS4.DeviceCalibrated = false;
+        View.Trace.clear();
+        SignalLog Answered(Link, &TDeviceLink::CalibrationAnswered);
+        Port.Deliver("K" + QByteArray(1, Separator) +
+                     "20012,-480,40021,350,100037,-220,200054,500,"
+                     "1003,-20,2006,15,4011,-12,8019,18,200043,-100,#\r\n");
+        EXPECT_TRUE(HS4.DeviceCalibrated) << Separator;
+        EXPECT_EQ(Answered, QList<int>({1}));
+        EXPECT_DOUBLE_EQ(HS4.RangeV[0].Fullrange, 2.0012);
+        EXPECT_DOUBLE_EQ(HS4.RangeV[0].Offset, -0.048);
+        EXPECT_DOUBLE_EQ(HS4.RangeV[3].Offset, 0.05);
+        EXPECT_DOUBLE_EQ(HS4.RangeA[0].Fullrange, 100.3);
+        EXPECT_DOUBLE_EQ(HS4.RangeA[0].Offset, -2.0);
+        EXPECT_DOUBLE_EQ(HS4.RangeA[3].Fullrange, 801.9);
+        EXPECT_DOUBLE_EQ(HS4.ActiveRangeVg.Fullrange, 20.0043);
+        EXPECT_DOUBLE_EQ(HS4.ActiveRangeVg.Offset, -0.01);
+        // The capture settings in use are untouched until the next arming.
+        EXPECT_DOUBLE_EQ(HS4.ActiveRangeA.Offset, 0.0);
+        const QStringList Expected = {"<- K" + QString(QChar(Separator)) +
+                                          "20012,-480,40021,350,"
+                                          "100037,-220,200054,500,1003,-20,2006,15,4011,-12,8019,"
+                                          "18,200043,-100,#<13><10>",
+                                      "   ADC V 0 2,0012 -0,0480",
+                                      "   ADC V 1 4,0021 0,0350",
+                                      "   ADC V 2 10,0037 -0,0220",
+                                      "   ADC V 3 20,0054 0,0500",
+                                      "",
+                                      "   ADC A 0 100,3 -2,0",
+                                      "   ADC A 1 200,6 1,5",
+                                      "   ADC A 2 401,1 -1,2",
+                                      "   ADC A 3 801,9 1,8",
+                                      "",
+                                      "   ADC VG  20,0 0,0"};
+        EXPECT_EQ(View.Trace, Expected);
+    }
+}
+
+TEST_F(LinkFixture, IncompleteCalibrationKeepsWhatItReadAndWaitsForAComplete) {
+    OpenQuietly();
+    SignalLog Answered(Link, &TDeviceLink::CalibrationAnswered);
+    Port.Deliver(CalibrationAnswer(17));
+    EXPECT_FALSE(HS4.DeviceCalibrated);
+    EXPECT_EQ(Infos, QStringList({"Kalibrierwerte unvollständig"}));
+    EXPECT_DOUBLE_EQ(HS4.RangeA[3].Offset, -(15 * 10 + 5) / 10.0);
+    EXPECT_DOUBLE_EQ(HS4.ActiveRangeVg.Fullrange, (20000 + 100 * 16) / 10000.0);
+    EXPECT_DOUBLE_EQ(HS4.ActiveRangeVg.Offset, BuiltInActiveRangeVg().Offset);
+    EXPECT_EQ(Answered, QList<int>({0}));
+
+    Port.Deliver(CalibrationAnswer(18, ','));
+    EXPECT_TRUE(HS4.DeviceCalibrated);
+    EXPECT_DOUBLE_EQ(HS4.ActiveRangeVg.Offset, -(17 * 10 + 5) / 10000.0);
+    // A later incomplete answer does not take the calibration back.
+    Port.Deliver("K:#");
+    EXPECT_TRUE(HS4.DeviceCalibrated);
+    EXPECT_EQ(Infos.size(), 2);
+}
+
+TEST_F(LinkFixture, SetpointsOfEachMode) {
+    struct Case {
+        qint32 Mode;
+        bool Risetime;
+        double LastStrom;
+        double StartwertA;
+        double StartwertT;
+        QByteArray Command;
+        int Resets;
+    };
+    const Case Cases[] = {
+        {0, true, 25.0, 50.0, 60.0, "P250,100,150,100,1500;", 0},
+        {0, false, 25.0, 50.0, 60.0, "P250,100,100,1500;", 0},
+        {0, true, 12.25, 50.0, 60.0, "P122,100,150,100,1500;", 0},
+        {0, true, 12.35, 50.0, 60.0, "P123,100,150,100,1500;", 0},
+        {1, true, 25.0, 12.35, 60.0, "P123,100,150,100,1500;", 1},
+        // The transfer characteristic starts in the middle of the gate range, whatever the edit.
+        {2, true, 25.0, 50.0, 60.0, "P600,100,150,100,1000;", 1},
+        {2, false, 25.0, 50.0, 12.25, "P122,100,100,1000;", 1},
+    };
+    OpenQuietly();
+    for (const Case& Row : Cases) {
+        Port.Written.clear();
+        View.Mode = Row.Mode;
+        View.Edits.LastStrom = Row.LastStrom;
+        View.StartwertA = Row.StartwertA;
+        View.StartwertT = Row.StartwertT;
+        Link.Use_Risetime = Row.Risetime;
+        SignalLog Reset(Link, &TDeviceLink::SeriesReset);
+        Link.SendParameters();
+        EXPECT_EQ(Port.Written, Row.Command) << Row.Mode << " " << Row.LastStrom;
+        EXPECT_EQ(Reset.count(), Row.Resets);
+        if (Row.Resets > 0) {
+            EXPECT_EQ(Reset.first(), Row.Mode);
+        }
+        const QList<QByteArray> Fields = Row.Command.chopped(1).mid(1).split(',');
+        EXPECT_EQ(Link.SetpointI, Fields.first().toInt());
+        EXPECT_EQ(Link.SetpointUG, Fields.last().toInt());
+    }
+}

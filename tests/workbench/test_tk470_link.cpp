@@ -1,0 +1,117 @@
+// The main window and its device link: the port the settings name, the debounced sending and
+// storing of the operating parameters, and answers written into the edits.
+
+#include "tk470_fixture.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QSpinBox>
+
+#include "testpty.h"
+#include "thdtimer.h"
+
+namespace {
+
+// Processes events until Condition holds or TimeoutMs has passed.
+bool waitFor(const std::function<bool()>& Condition, int TimeoutMs = 10000) {
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Condition() && Clock.elapsed() < TimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return Condition();
+}
+
+} // namespace
+
+class WindowLinkFixture : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        device = std::make_unique<testutil::Pty>(dir.filePath(QStringLiteral("tk470.pty")));
+        ASSERT_TRUE(device->isOpen());
+    }
+    void TearDown() override {
+        MainWindowFixture::TearDown();
+        device.reset();
+    }
+
+    std::unique_ptr<testutil::Pty> device;
+};
+
+TEST_F(WindowLinkFixture, PortOpenedIsTheOneTheSettingsName) {
+    writeSettings({"[COMPort]", "Port=" + device->linkPath(), "Baudrate=9600", "[Betriebsart]",
+                   "Betriebsart=0", "Gatespannung=15", "GateStrom=100", "LastStrom=25",
+                   "Lastdauer=200", "Anstiegdauer=150"});
+    TFoTK470& W = create();
+    W.SendParameters();
+    EXPECT_EQ(device->readUntil("1500;"), "V;P250,200,150,100,1500;");
+    EXPECT_TRUE(link->tkport().isOpen());
+    EXPECT_EQ(static_cast<QSerialPort&>(link->tkport()).baudRate(), 9600);
+}
+
+TEST_F(WindowLinkFixture, EditedParametersAreSentAndStoredAfterTheDelay) {
+    writeSettings({"[COMPort]", "Port=" + device->linkPath(), "[Betriebsart]", "Betriebsart=0",
+                   "Verstelldelay=60000"});
+    TFoTK470& W = create();
+    EXPECT_FALSE(W.ParamTimer->Enabled());
+    W.editlaststrom->setValue(12.35);
+    W.EditGateSpannung->setValue(12.25);
+    W.editLastdauer->setValue(400);
+    W.EditAnstieg->setValue(390);
+    W.EditGateStrom->setValue(123);
+    // Each change restarts the delay; nothing has gone out yet.
+    EXPECT_TRUE(W.ParamTimer->Enabled());
+    EXPECT_EQ(device->readUntil(";", 100), "");
+    // The delay's tick, without sitting through it.
+    W.ParamTimerTimer();
+    EXPECT_FALSE(W.ParamTimer->Enabled());
+    EXPECT_EQ(device->readUntil("1225;"), "V;P123,400,390,123,1225;");
+    EXPECT_EQ(onDisk("BETRIEBSART", "LastStrom"), "12");
+    EXPECT_EQ(onDisk("BETRIEBSART", "Gatespannung"), "12,25");
+    EXPECT_EQ(onDisk("BETRIEBSART", "Lastdauer"), "400");
+    EXPECT_EQ(onDisk("BETRIEBSART", "Anstiegdauer"), "390");
+    EXPECT_EQ(onDisk("BETRIEBSART", "GateStrom"), "123");
+}
+
+TEST_F(WindowLinkFixture, DeviceAnswerFillsTheEditsAndCancelsAPendingSend) {
+    writeSettings({"[COMPort]", "Port=" + device->linkPath(), "[Betriebsart]", "Betriebsart=1",
+                   "Verstelldelay=60000", "Automatik_StartWert=30", "Gatespannung=15",
+                   "GateStrom=100", "Lastdauer=200", "Anstiegdauer=150"});
+    TFoTK470& W = create();
+    W.SendParameters();
+    EXPECT_EQ(device->readUntil("1500;"), "V;P300,200,150,100,1500;");
+    W.editLastdauer->setValue(300);
+    ASSERT_TRUE(W.ParamTimer->Enabled());
+    W.Series.AxesDirty = false;
+    // The device reports another current: the output characteristic gives way to manual mode.
+    device->write("G:123,400,390,250,1250,3,#\r\n");
+    ASSERT_TRUE(waitFor([&] { return link->GAnswered; }));
+    EXPECT_FALSE(W.ParamTimer->Enabled());
+    EXPECT_EQ(W.GetBetriebsart(), ModeManual);
+    EXPECT_DOUBLE_EQ(W.editlaststrom->value(), 12.3);
+    EXPECT_EQ(W.editLastdauer->value(), 400);
+    EXPECT_EQ(W.EditAnstieg->value(), 390);
+    EXPECT_EQ(W.EditGateStrom->value(), 250);
+    EXPECT_DOUBLE_EQ(W.EditGateSpannung->value(), 12.5);
+    EXPECT_EQ(link->RangeAIndex, 3);
+    EXPECT_TRUE(W.Series.AxesDirty);
+    EXPECT_FALSE(link->FromDevice);
+}
+
+TEST_F(WindowLinkFixture, TransferCharacteristicStartsTheBisectionOverAgain) {
+    writeSettings({"[COMPort]", "Port=" + device->linkPath(), "[Betriebsart]", "Betriebsart=2",
+                   "Transfer_StartWert=40", "Gatespannung=15", "GateStrom=100", "Lastdauer=200",
+                   "Anstiegdauer=150"});
+    TFoTK470& W = create();
+    W.Series.StepCount = 7;
+    W.Series.VgLow = 3.0;
+    W.Series.VgHigh = 4.0;
+    W.SendParameters();
+    EXPECT_EQ(device->readUntil("1000;"), "V;P400,200,150,100,1000;");
+    EXPECT_EQ(W.Series.StepCount, 0);
+    EXPECT_DOUBLE_EQ(W.Series.VgLow, 0.0);
+    EXPECT_DOUBLE_EQ(W.Series.VgHigh, 20.0);
+    EXPECT_DOUBLE_EQ(W.Series.VgTest, 10.0);
+}
