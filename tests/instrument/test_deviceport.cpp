@@ -51,7 +51,10 @@ TEST_F(PortFixture, PortOpensWithTheConfiguredLineSettings) {
     const Case Cases[] = {
         {57601, 9, "1", "even", B57600, QSerialPort::Data8, false, QSerialPort::EvenParity},
         {115200, 7, "2", "O", B115200, QSerialPort::Data7, true, QSerialPort::OddParity},
-        {9600, 8, "1,5", "", B9600, QSerialPort::Data8, false, QSerialPort::NoParity},
+        // No 1.5 stop bits on this platform: the port still opens, with one.
+        {9600, 8, "1.5", "", B9600, QSerialPort::Data8, false, QSerialPort::NoParity},
+        // No 1.5 stop bits on this platform: the port still opens, with one.
+        {9600, 8, "1.5", "", B9600, QSerialPort::Data8, false, QSerialPort::NoParity},
         {14400, 6, "1", "n", B57600, QSerialPort::Data6, false, QSerialPort::NoParity},
     };
     for (const Case& Row : Cases) {
