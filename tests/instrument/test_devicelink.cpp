@@ -159,6 +159,7 @@ TEST_F(LinkFixture, ParameterAnswerFillsTheEditsAndTheRange) {
         Link.RangeAIndex = 2;
         Link.GAnswered = false;
         View.Edits = Before;
+        View.Trace.clear();
         SignalLog RangeChanged(Link, &TDeviceLink::RangeAChanged);
         Port.Deliver(Row.Answer);
         const std::string Line = Row.Answer.toStdString();
@@ -173,7 +174,10 @@ TEST_F(LinkFixture, ParameterAnswerFillsTheEditsAndTheRange) {
         EXPECT_EQ(View.Edits.GateStrom, Row.Shown.GateStrom) << Line;
         EXPECT_DOUBLE_EQ(View.Edits.GateSpannung, Row.Shown.GateSpannung) << Line;
         EXPECT_FALSE(Link.FromDevice);
+        // A spoilt answer bothers no operator; the trace tells why nothing changed.
         EXPECT_TRUE(Errors.isEmpty() && Infos.isEmpty()) << Line;
+        EXPECT_EQ(View.Trace.contains("Parameterantwort ungültig, verworfen"), !Row.Applied)
+            << Line;
     }
 }
 
