@@ -4,7 +4,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QToolButton>
+
+#include <utility>
 
 #include <qcustomplot.h>
 
@@ -16,6 +19,7 @@ constexpr int LedDiameter = 14;
 constexpr int LedGap = 6;
 constexpr int ArrowLength = 28;
 constexpr int ArrowWidth = 20;
+constexpr int SwatchSize = 10;
 const QString NumberPatternChars = QStringLiteral("#0,.");
 
 } // namespace
@@ -127,13 +131,17 @@ void TButtonEdit::setText(const QString& Value) {
 TChartListBox::TChartListBox(QWidget* Parent) : QListWidget(Parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragDropMode(QAbstractItemView::NoDragDrop);
+    connect(this, &QListWidget::itemChanged, this, &TChartListBox::entryChanged);
 }
 
 void TChartListBox::addSeries(const QString& Title, QCPAbstractPlottable* Series) {
-    auto* Item = new QListWidgetItem(Title, this);
-    Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
-    Item->setCheckState(Series != nullptr && Series->visible() ? Qt::Checked : Qt::Unchecked);
-    Item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(Series)));
+    auto* Entry = new QListWidgetItem(Title);
+    Entry->setFlags(Entry->flags() | Qt::ItemIsUserCheckable);
+    Entry->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(Series)));
+    showSeriesState(Entry);
+    const bool Was = std::exchange(Refreshing, true);
+    addItem(Entry);
+    Refreshing = Was;
 }
 
 QCPAbstractPlottable* TChartListBox::seriesAt(int Row) const {
@@ -141,6 +149,40 @@ QCPAbstractPlottable* TChartListBox::seriesAt(int Row) const {
     if (Entry == nullptr)
         return nullptr;
     return static_cast<QCPAbstractPlottable*>(Entry->data(Qt::UserRole).value<void*>());
+}
+
+void TChartListBox::refreshSeriesState() {
+    for (int Row = 0; Row < count(); ++Row)
+        showSeriesState(item(Row));
+}
+
+void TChartListBox::showSeriesState(QListWidgetItem* Entry) {
+    const auto* Series =
+        static_cast<QCPAbstractPlottable*>(Entry->data(Qt::UserRole).value<void*>());
+    const bool Was = std::exchange(Refreshing, true);
+    Entry->setCheckState(Series != nullptr && Series->visible() ? Qt::Checked : Qt::Unchecked);
+    if (Series != nullptr) {
+        QPixmap Swatch(SwatchSize, SwatchSize);
+        Swatch.fill(Series->pen().color());
+        Entry->setIcon(QIcon(Swatch));
+    }
+    Refreshing = Was;
+}
+
+void TChartListBox::entryChanged(QListWidgetItem* Entry) {
+    if (Refreshing)
+        return;
+    auto* Series = static_cast<QCPAbstractPlottable*>(Entry->data(Qt::UserRole).value<void*>());
+    const bool Shown = Entry->checkState() == Qt::Checked;
+    if (Series == nullptr || Series->visible() == Shown)
+        return;
+    Series->setVisible(Shown);
+    emit seriesVisibilityChanged(Series);
+}
+
+void TChartListBox::mousePressEvent(QMouseEvent* Event) {
+    emit aboutToPress();
+    QListWidget::mousePressEvent(Event);
 }
 
 TValueDisplay::TValueDisplay(QWidget* Parent) : QLineEdit(Parent) {
@@ -189,8 +231,8 @@ QString FormatDisplayValue(double Value, const QString& Format, QChar DecimalSep
         Number.chop(1);
     if (Number.endsWith(u'.'))
         Number.chop(1);
-    if (Number == QStringLiteral("-0") ||
-        (Number.startsWith(QStringLiteral("-0.")) && Number.mid(3).count(u'0') == Number.size() - 3))
+    if (Number == QStringLiteral("-0") || (Number.startsWith(QStringLiteral("-0.")) &&
+                                           Number.mid(3).count(u'0') == Number.size() - 3))
         Number.remove(0, 1);
     Number.replace(u'.', DecimalSeparator);
     return Number + Suffix;

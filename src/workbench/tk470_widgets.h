@@ -80,7 +80,8 @@ private:
     QToolButton* Button;
 };
 
-// List of chart series: each entry shows a series title and whether the series is shown.
+// List of chart series: each entry shows whether its series is shown (a check box that shows or
+// hides it), the series' colour and a title.
 class TChartListBox : public QListWidget {
     Q_OBJECT
 public:
@@ -88,6 +89,22 @@ public:
 
     void addSeries(const QString& Title, QCPAbstractPlottable* Series);
     QCPAbstractPlottable* seriesAt(int Row) const;
+    // Check boxes and colours of every entry follow their series again; the texts stay.
+    void refreshSeriesState();
+
+signals:
+    // A mouse press arrives, before the list handles it.
+    void aboutToPress();
+    // The operator showed or hid a series with its check box.
+    void seriesVisibilityChanged(QCPAbstractPlottable* Series);
+
+protected:
+    void mousePressEvent(QMouseEvent* Event) override;
+
+private:
+    void entryChanged(QListWidgetItem* Entry);
+    void showSeriesState(QListWidgetItem* Entry);
+    bool Refreshing = false;
 };
 
 // Read-only number field that shows its value with a display format such as "#0.0 A".

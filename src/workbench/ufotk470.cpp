@@ -412,13 +412,16 @@ QWidget* TFoTK470::CreateRightPanel() {
     ChartListBox1->setObjectName(QStringLiteral("ChartListBox1"));
     Schussbild = new QCheckBox(QStringLiteral("Schussbild"), Tracebox);
     Schussbild->setObjectName(QStringLiteral("Schussbild"));
+    Schussbild->setChecked(true);
     Datenloeschen = new QToolButton(Tracebox);
     Datenloeschen->setObjectName(QStringLiteral("Datenloeschen"));
     Datenloeschen->setText(QStringLiteral("Daten"));
+    Datenloeschen->setToolTip(QStringLiteral("Aktuelle Kennlinie löschen"));
     Datenloeschen->setEnabled(false);
     NeueMessreihe = new QToolButton(Tracebox);
     NeueMessreihe->setObjectName(QStringLiteral("NeueMessreihe"));
     NeueMessreihe->setText(QStringLiteral("neu"));
+    NeueMessreihe->setToolTip(QStringLiteral("Neue Messreihe beginnen (löscht alle Daten)"));
     NeueMessreihe->setEnabled(false);
     AddRow(Trace, MakeLabel(Tracebox, QStringLiteral("LabelTestpfad"), QStringLiteral("Pfad")),
            testpfad);
@@ -668,6 +671,7 @@ void TFoTK470::BindEvents() {
     ParamTimer->OnTimer = [this] { ParamTimerTimer(); };
     Startuptimer->OnTimer = [this] { StartuptimerTimer(); };
     InputTimer->OnTimer = [this] { InputTimerTimer(); };
+    BindCurveEvents();
 }
 
 void TFoTK470::BindLink() {

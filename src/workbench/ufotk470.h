@@ -6,6 +6,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPointer>
+#include <QVector>
 #include <QWidget>
 
 #include <array>
@@ -13,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include "curvefile.h"
+#include "curveslots.h"
 #include "devicelink.h"
 #include "qnlib_delay.h"
 #include "seriescontroller.h"
@@ -32,6 +36,8 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QPlainTextEdit;
+class QPrinter;
+class QPrintPreviewDialog;
 class QSlider;
 class QSpinBox;
 class QToolButton;
@@ -42,6 +48,8 @@ class TCheckLed;
 class TThreadedTimer;
 class TValueDisplay;
 class TbsPolyglotTranslator;
+class TFoTrace;
+class QCPTextElement;
 
 // Tools of the chart that follow the mouse (cross-hair cursor, nearest-point mark); the mouse
 // handling that moves them comes with the cursor read-out.
@@ -145,6 +153,65 @@ public:
     // The operator's start/stop command: the space key and a click on the status light.
     void StartStopSeries();
     qint32 GetScaleAIndex() const;
+
+    // Curve family: the characteristic points stored as numbered curves in slots 1 .. 16 (chart
+    // series 2 .. 17), the curve list and its number and title edits.
+    // Insert key and menu "Kennlinie speichern": stores the points as one curve.
+    void StoreTrace();
+    void Speichern1Click();
+    void ChartListBox1Click();
+    void EditKennlinienNrChange();
+    void EditKennlinientitleChange();
+    void ChartListBox1OtherItemsChange();
+    void DatenloeschenClick();
+    void NeueMessreiheClick();
+    void KLScharChange();
+    void SchussbildChange();
+    void Legende1Click();
+    void Kennlinie1Click();
+    void loeschenbeimstartChange();
+    // The points of the characteristic-point series, or of curve slot 1 .. 16, in their order.
+    QVector<TCurvePoint> SeriesPoints(int Slot) const;
+
+    // Curve files, chart images and printing. The writers return false when a file or folder
+    // could not be written: the error is shown and the command stops there. A file the operator
+    // chose not to overwrite does not stop the command.
+    enum class TSaveResult { Written, Kept, Failed };
+    void EnsureTestName();
+    QString TestFolder() const;
+    // Curve name of slot n in curve-family mode, of the characteristic points otherwise.
+    QString CurveName(int Slot) const;
+    TSaveResult SaveStringsChecked(const QStringList& Lines, const QString& Folder,
+                                   const QString& Name);
+    TSaveResult SaveJpegChecked(const QImage& Image, const QString& Folder, const QString& Name);
+    TSaveResult SaveBmpChecked(QCustomPlot* Chart, const QString& Folder, const QString& Name);
+    bool SaveKennlinieCsv(int Slot);
+    bool SaveAllKennlinienCsv();
+    bool SaveKennlinieImage(int Slot);
+    bool SaveAllKennlinienImages();
+    // The key F3: every curve's file and image, then `Saved`; no series question, and the last
+    // test folder in the settings stays as it is.
+    bool SaveAllKennlinien();
+    // The save button: F3's files after the series question, and the test folder remembered.
+    void SaveallBtnClick();
+    // The key F4 and the print button: print title, then the print preview of the family.
+    void PrintKennlinien();
+    void printallBtnClick();
+    // Draws the chart on a printer page: 5 % margins on every side, stretched to the rest.
+    void PrintChart(QPrinter* Printer);
+
+    // What the curve commands ask and tell the operator; a test answers them instead.
+    struct TOperatorPrompts {
+        std::function<bool(const QString& Text)> AskYesNo;
+        std::function<bool(const QString& Prompt, QString& Value)> InputText;
+        std::function<void(const QString& Text)> ShowInfoMessage;
+        std::function<void(const QString& Text)> ShowErrorMessage;
+        // Shows the curve-slot dialog modally near the mouse; true on OK.
+        std::function<bool(TFoTrace& Dialog, const QPoint& TopLeft)> ShowTraceDialog;
+    };
+    TOperatorPrompts Prompts;
+    // The open print preview; null when none is open.
+    QPointer<QPrintPreviewDialog> PrintPreview;
 
     // Components, by their names in the window definition.
     QWidget* RightPanel = nullptr;
@@ -267,7 +334,7 @@ public:
     bool SpeichernSofort = false;
     bool SpeichernalsJPG = false;
     bool TrackerUpdating = false;
-    std::bitset<CurveSlotCount + 1> UsedCurves; // slots 1..16
+    TUsedCurves UsedCurves; // slots 1..16
     double MaximalStrom = 0.0;
 
 signals:
@@ -302,6 +369,18 @@ private:
     void ReadChartSettings();
     void ReadRangeScaleDefaults();
     void FillCurveList();
+
+    // Curve family and printing.
+    void BindCurveEvents();
+    void CopyPointsToSlot(int Slot);
+    // Slots shown exactly when stored, the characteristic points shown, the shot trace following
+    // "Schussbild"; the legend lists the shown series.
+    void ShowSeriesAsStored();
+    void RefreshLegend();
+    void EndPrint();
+    // Reports a test folder that could not be created.
+    void ShowFolderError(const QString& Folder, const QString& Reason);
+    QCPTextElement* ChartTitle = nullptr;
 
     // Steps of the exit that write the settings.
     void WriteExitSettings();

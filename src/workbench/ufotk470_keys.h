@@ -19,6 +19,8 @@ inline const QString SectionKalibrierwerte = QStringLiteral("Kalibrierwerte");
 
 // Programm
 inline const QString KeyLetzterVersuchsPfad = QStringLiteral("LetzterVersuchsPfad");
+// Written by the save button only; nothing reads it back.
+inline const QString KeyLetzteVersuchsNr = QStringLiteral("LetzteVersuchsNr");
 inline const QString KeyUse_Risetime = QStringLiteral("Use_Risetime");
 inline constexpr bool DefaultUse_Risetime = true;
 inline const QString KeySpeichernalsJPG = QStringLiteral("SpeichernalsJPG");

@@ -1,12 +1,16 @@
 #pragma once
 
-// The curve-slot dialog: number and title of a curve to store. Its fields come with the curve
-// family; until then it is an empty dialog.
+// The curve-slot dialog: number and title under which the characteristic points are stored as a
+// curve of the family. A notice warns when the slot already holds a curve.
 
 #include <QDialog>
 
 #include "tk470_forms.h"
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
 class TbsPolyglotTranslator;
 
 class TFoTrace : public QDialog {
@@ -14,7 +18,17 @@ class TFoTrace : public QDialog {
 public:
     explicit TFoTrace(QWidget* Parent = nullptr);
 
+    QLabel* LabelNr = nullptr;
+    QSpinBox* edittracenr = nullptr; // 1 .. 16; a value beyond is held at the nearer limit
+    QLabel* LabelBezeichnung = nullptr;
+    QLineEdit* edittracename = nullptr;
+    QLabel* Label1 = nullptr; // notice "Daten sind vorhanden"
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
     TbsPolyglotTranslator* bsPolyglotTranslator = nullptr;
+
+    // The notice follows the number: shown when the main window's slot holds a curve.
+    void edittracenrChange();
 
 private:
     TFormInstance<TFoTrace> Instance;

@@ -1,0 +1,106 @@
+#include "curvefile.h"
+
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <filesystem>
+#include <system_error>
+
+#include "qnlib_codec.h"
+#include "qnlib_str.h"
+
+namespace {
+
+constexpr int TestNameYearDigits = 4;
+constexpr int TestNameDayDigits = 2;
+constexpr int SlotNumberDigits = 2;
+const QString LineEnd = QStringLiteral("\r\n");
+
+} // namespace
+
+QString TestNameOfDay(const QDate& Day) {
+    return IntToStrZero(Day.year(), TestNameYearDigits) +
+           IntToStrZero(Day.month(), TestNameDayDigits) +
+           IntToStrZero(Day.day(), TestNameDayDigits);
+}
+
+QString TestFolderName(const QString& DataFolder, const QString& TestName) {
+    return DataFolder + u'/' + MakeKeyName(TestName);
+}
+
+QString FamilyCurveName(int Slot, const QString& Title) {
+    return u'K' + IntToStrZero(Slot, SlotNumberDigits) + QStringLiteral(" (") + MakeKeyName(Title) +
+           u')';
+}
+
+QString SingleCurveName(const QString& CurveTitle, const QString& SeriesTitle) {
+    const QString Name = MakeKeyName(CurveTitle);
+    return Name.isEmpty() ? MakeKeyName(SeriesTitle) : Name;
+}
+
+QString CurveFileLine(const TCurvePoint& Point, QChar Decimal, QChar List) {
+    return FloatToFixedTextSep(Point.X, CurveFileDecimals, Decimal) + List +
+           FloatToFixedTextSep(Point.Y, CurveFileDecimals, Decimal);
+}
+
+QStringList CurveFileLines(const QVector<TCurvePoint>& Points, QChar Decimal, QChar List) {
+    QStringList Lines;
+    Lines.reserve(Points.size());
+    for (const TCurvePoint& Point : Points)
+        Lines.append(CurveFileLine(Point, Decimal, List));
+    return Lines;
+}
+
+QByteArray TextFileBytes(const QStringList& Lines) {
+    QString Text;
+    for (const QString& Line : Lines)
+        Text += Line + LineEnd;
+    return toCp1252(Text);
+}
+
+bool MakeFolder(const QString& Folder, QString& Error) {
+    std::error_code Code;
+    std::filesystem::create_directories(std::filesystem::path(Folder.toStdString()), Code);
+    if (Code) {
+        Error = QString::fromStdString(Code.message());
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileWhole(const QString& FileName, const QByteArray& Bytes, QString& Error) {
+    QSaveFile File(FileName);
+    if (!File.open(QIODevice::WriteOnly)) {
+        Error = File.errorString();
+        return false;
+    }
+    if (File.write(Bytes) != Bytes.size() || !File.commit()) {
+        Error = File.errorString();
+        File.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool WriteImageWhole(const QString& FileName, const QImage& Image, const char* Format, int Quality,
+                     QString& Error) {
+    QSaveFile File(FileName);
+    if (!File.open(QIODevice::WriteOnly)) {
+        Error = File.errorString();
+        return false;
+    }
+    QImageWriter Writer(&File, Format);
+    Writer.setQuality(Quality);
+    Writer.setProgressiveScanWrite(false);
+    if (!Writer.write(Image)) {
+        Error = Writer.errorString();
+        File.cancelWriting();
+        return false;
+    }
+    if (!File.commit()) {
+        Error = File.errorString();
+        return false;
+    }
+    return true;
+}

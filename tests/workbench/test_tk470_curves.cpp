@@ -1,0 +1,280 @@
+// The curve family: storing the characteristic points in a slot, the proposals of the curve-slot
+// dialog, the curve list with its number and title edits, deleting and starting a new family.
+
+#include "curve_fixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QToolButton>
+
+#include "tk470_widgets.h"
+
+namespace {
+
+QStringList Titles(const TFoTK470& W) {
+    QStringList Result;
+    for (int Row = 0; Row < W.ChartListBox1->count(); ++Row)
+        Result.append(W.ChartListBox1->item(Row)->text());
+    return Result;
+}
+
+} // namespace
+
+TEST_F(CurveFixture, StoringCopiesEveryPointIntoTheChosenSlot) {
+    TFoTK470& W = open();
+    W.EditGateSpannung->setValue(15);
+    addPoints({{3, 1}, {1, 2}, {30, 3}, {2, 4}});
+    // The last point lies beyond the visible axis: it is stored as well.
+    W.XYChart->xAxis->setRange(0, 5);
+    store();
+    ASSERT_EQ(dialogsShown, 1);
+    EXPECT_EQ(proposedNr, 1);
+    EXPECT_EQ(proposedTitle, "Ugate = " + W.EditGateSpannung->text() + " V");
+    EXPECT_EQ(notice, "");
+    const QCPCurve* Slot1 = W.ChartSeries(2);
+    EXPECT_TRUE(Slot1->visible());
+    EXPECT_EQ(Slot1->name(), proposedTitle);
+    // Slot 1 keeps its points sorted by voltage.
+    EXPECT_EQ(points(Slot1), QVector<TCurvePoint>({{1, 2}, {2, 4}, {3, 1}, {30, 3}}));
+    EXPECT_EQ(points(W.SerieKennwerte).size(), 4);
+    EXPECT_EQ(W.UsedCurves.to_ulong(), 1u << 1);
+    EXPECT_EQ(W.CurveNr, 1);
+    EXPECT_EQ(W.EditKennlinienNr->value(), 1);
+    EXPECT_EQ(W.EditKennlinientitle->text(), proposedTitle);
+    EXPECT_EQ(W.ChartListBox1->currentRow(), 1);
+    EXPECT_EQ(W.ChartListBox1->item(1)->text(), proposedTitle);
+    EXPECT_EQ(W.ChartListBox1->item(1)->checkState(), Qt::Checked);
+    EXPECT_TRUE(W.Datenloeschen->isEnabled());
+    EXPECT_TRUE(W.NeueMessreihe->isEnabled());
+    EXPECT_FALSE(W.Updating);
+
+    // Slot 5 keeps the order of the series; the transfer mode proposes the target voltage.
+    W.EditBetriebsart->setCurrentIndex(ModeTransfer);
+    W.EditSpannung_T->setValue(7.5);
+    store(5);
+    EXPECT_EQ(proposedNr, 2);
+    EXPECT_EQ(proposedTitle, "Uce = " + W.EditSpannung_T->text() + " V");
+    EXPECT_EQ(points(W.ChartSeries(6)), QVector<TCurvePoint>({{3, 1}, {1, 2}, {30, 3}, {2, 4}}));
+    EXPECT_EQ(W.UsedCurves.to_ulong(), (1u << 1) | (1u << 5));
+}
+
+TEST_F(CurveFixture, StoringWithoutPointsGivesAnEmptyShownTitledSlot) {
+    TFoTK470& W = open();
+    store(0, "leer");
+    EXPECT_TRUE(W.UsedCurves.test(1));
+    EXPECT_TRUE(W.ChartSeries(2)->visible());
+    EXPECT_EQ(W.ChartSeries(2)->name(), "leer");
+    EXPECT_TRUE(W.ChartSeries(2)->data()->isEmpty());
+}
+
+TEST_F(CurveFixture, AfterSlotSixteenTheDialogStaysAtSixteenAndWarns) {
+    TFoTK470& W = open();
+    addPoints({{1, 1}});
+    store(16, "letzte");
+    ASSERT_EQ(W.CurveNr, 16);
+    W.SerieKennwerte->data()->clear();
+    addPoints({{2, 2}, {3, 3}});
+    store();
+    EXPECT_EQ(proposedNr, 16);
+    // The proposal looks at slot 17, which never holds a curve.
+    EXPECT_EQ(proposedTitle, "Ugate = " + W.EditGateSpannung->text() + " V");
+    EXPECT_EQ(notice, "Daten sind vorhanden");
+    EXPECT_EQ(points(W.ChartSeries(17)), QVector<TCurvePoint>({{2, 2}, {3, 3}}));
+    EXPECT_EQ(W.UsedCurves.count(), 1u);
+    EXPECT_EQ(W.CurveNr, 16);
+}
+
+TEST_F(CurveFixture, TheNoticeFollowsTheNumberTheOperatorChooses) {
+    open();
+    store(0, "eins");
+    slotAnswer.reset();
+    window->StoreTrace();
+    EXPECT_EQ(notice, "");
+    trace->edittracenr->setValue(1);
+    EXPECT_EQ(trace->Label1->text(), "Daten sind vorhanden");
+    trace->edittracenr->setValue(40);
+    EXPECT_EQ(trace->edittracenr->value(), 16);
+    EXPECT_EQ(trace->Label1->text(), "");
+}
+
+TEST_F(CurveFixture, CancelLeavesNumberSlotsAndChartAsTheyWere) {
+    TFoTK470& W = open();
+    addPoints({{1, 1}});
+    store(3, "drei");
+    slotAnswer.reset();
+    W.StoreTrace();
+    EXPECT_EQ(dialogsShown, 2);
+    EXPECT_EQ(W.CurveNr, 3);
+    EXPECT_EQ(W.UsedCurves.to_ulong(), 1u << 3);
+    EXPECT_FALSE(W.ChartSeries(5)->visible());
+    EXPECT_EQ(W.EditKennlinienNr->value(), 3);
+}
+
+TEST_F(CurveFixture, StoringNeedsCurveFamilyMode) {
+    TFoTK470& W = open({"[Programm]", "AutoTraceInc=false"});
+    W.StoreTrace();
+    W.Speichern1->trigger();
+    EXPECT_EQ(dialogsShown, 0);
+    EXPECT_FALSE(W.Speichern1->isEnabled());
+    EXPECT_TRUE(W.UsedCurves.none());
+    W.KLSchar->setChecked(true);
+    EXPECT_TRUE(W.Speichern1->isEnabled());
+    EXPECT_TRUE(W.EditKennlinienNr->isVisibleTo(&W));
+    W.Speichern1->trigger();
+    EXPECT_EQ(dialogsShown, 1);
+}
+
+TEST_F(CurveFixture, DeletingASlotProposesItAgainAndTheLastOneResetsTheFamily) {
+    TFoTK470& W = open();
+    addPoints({{1, 1}});
+    store(0, "a");
+    store(0, "b");
+    store(0, "c");
+    W.EditKennlinienNr->setValue(2);
+    EXPECT_TRUE(W.Datenloeschen->isEnabled());
+    W.Datenloeschen->click();
+    EXPECT_EQ(W.UsedCurves.to_ulong(), (1u << 1) | (1u << 3));
+    EXPECT_FALSE(W.Datenloeschen->isEnabled());
+    EXPECT_FALSE(W.ChartSeries(3)->visible());
+    EXPECT_TRUE(W.ChartSeries(3)->data()->isEmpty());
+    EXPECT_EQ(W.ChartSeries(3)->name(), "b");
+    EXPECT_EQ(W.ChartListBox1->item(2)->text(), "b");
+    EXPECT_EQ(W.ChartListBox1->item(2)->checkState(), Qt::Unchecked);
+    slotAnswer.reset();
+    W.StoreTrace();
+    EXPECT_EQ(proposedNr, 2);
+    EXPECT_TRUE(W.NeueMessreihe->isEnabled());
+
+    for (int Nr : {1, 3}) {
+        W.EditKennlinienNr->setValue(Nr);
+        W.Datenloeschen->click();
+    }
+    EXPECT_TRUE(W.UsedCurves.none());
+    EXPECT_EQ(W.CurveNr, 0);
+    EXPECT_FALSE(W.NeueMessreihe->isEnabled());
+    W.StoreTrace();
+    EXPECT_EQ(proposedNr, 1);
+}
+
+TEST_F(CurveFixture, NewSeriesAsksOnlyForUnsavedShotsAndEmptiesFamilyAndTestName) {
+    TFoTK470& W = open();
+    addPoints({{1, 1}});
+    store(0, "a");
+    store(0, "b");
+    W.editTestname->setText("Probe");
+    W.ShotShown = true;
+    W.Saved = false;
+    answers = {false};
+    W.NeueMessreihe->click();
+    EXPECT_EQ(questions, QStringList({"Alle Daten löschen ?"}));
+    EXPECT_EQ(W.UsedCurves.count(), 2u);
+    EXPECT_EQ(W.editTestname->text(), "Probe");
+
+    W.NeueMessreihe->click();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_TRUE(W.UsedCurves.none());
+    EXPECT_FALSE(W.ShotShown);
+    EXPECT_EQ(W.CurveNr, 0);
+    EXPECT_TRUE(W.SerieKennwerte->data()->isEmpty());
+    for (int Slot = 1; Slot <= 16; ++Slot) {
+        EXPECT_FALSE(W.ChartSeries(Slot + 1)->visible());
+        EXPECT_TRUE(W.ChartSeries(Slot + 1)->data()->isEmpty());
+    }
+    // Titles stay until a store or a title edit changes them.
+    EXPECT_EQ(W.ChartSeries(3)->name(), "b");
+    EXPECT_EQ(W.editTestname->text(), "");
+    EXPECT_EQ(W.EditKennlinienNr->value(), 0);
+    EXPECT_EQ(W.ChartListBox1->currentRow(), 0);
+    EXPECT_EQ(W.EditKennlinientitle->text(), "Kennwerte");
+    EXPECT_FALSE(W.NeueMessreihe->isEnabled());
+    EXPECT_FALSE(W.Datenloeschen->isEnabled());
+
+    // Saved data go without a question.
+    store(0, "c");
+    W.ShotShown = true;
+    W.Saved = true;
+    W.NeueMessreihe->click();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_TRUE(W.UsedCurves.none());
+}
+
+TEST_F(CurveFixture, ListNumberAndTitleFollowEachOther) {
+    TFoTK470& W = open();
+    // Nothing is selected after the start: a title typed then renames nothing.
+    ASSERT_EQ(W.ChartListBox1->currentRow(), -1);
+    W.EditKennlinientitle->setText("nichts");
+    EXPECT_EQ(Titles(W).filter("nichts").size(), 0);
+
+    W.EditKennlinienNr->setValue(3);
+    EXPECT_EQ(W.ChartListBox1->currentRow(), 3);
+    EXPECT_EQ(W.EditKennlinientitle->text(), "trace03");
+    EXPECT_FALSE(W.Datenloeschen->isEnabled());
+
+    // The entry "Kennwerte" gives number 0; a title typed then renames the points' series.
+    W.ChartListBox1->setCurrentRow(0);
+    W.ChartListBox1Click();
+    EXPECT_EQ(W.EditKennlinienNr->value(), 0);
+    EXPECT_EQ(W.EditKennlinientitle->text(), "Kennwerte");
+    W.EditKennlinientitle->setText("Probe A");
+    EXPECT_EQ(W.SerieKennwerte->name(), "Probe A");
+    EXPECT_EQ(W.ChartListBox1->item(0)->text(), "Probe A");
+
+    // Outside the curve family the title renames nothing.
+    W.KLSchar->setChecked(false);
+    EXPECT_FALSE(W.EditKennlinienNr->isVisibleTo(&W));
+    W.EditKennlinientitle->setText("Einzeln");
+    EXPECT_EQ(W.SerieKennwerte->name(), "Probe A");
+    W.EditKennlinienNr->setValue(2);
+    EXPECT_EQ(W.ChartListBox1->currentRow(), 2);
+    EXPECT_EQ(W.EditKennlinientitle->text(), "trace02");
+}
+
+TEST_F(CurveFixture, ListPressShowsTheSeriesTitlesAgain) {
+    TFoTK470& W = open();
+    W.ChartSeries(4)->setName("von aussen");
+    emit W.ChartListBox1->aboutToPress();
+    EXPECT_EQ(W.ChartListBox1->item(3)->text(), "von aussen");
+}
+
+TEST_F(CurveFixture, ListCheckBoxShowsAndHidesItsSeries) {
+    TFoTK470& W = open();
+    addPoints({{1, 1}});
+    store(0, "a");
+    W.ChartListBox1->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(W.ChartSeries(2)->visible());
+    EXPECT_TRUE(W.UsedCurves.test(1));
+    W.ChartListBox1->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(W.SerieKennwerte->visible());
+}
+
+TEST_F(CurveFixture, ShotTraceFollowsItsCheckBoxAndMenuEntriesWork) {
+    TFoTK470& W = open();
+    EXPECT_TRUE(W.Schussbild->isChecked());
+    W.Schussbild->setChecked(false);
+    EXPECT_FALSE(W.SerieSchuss->visible());
+    W.Schussbild->setChecked(true);
+    EXPECT_TRUE(W.SerieSchuss->visible());
+
+    W.Legende1->trigger();
+    EXPECT_TRUE(W.XYChart->legend->visible());
+    W.Legende1->trigger();
+    EXPECT_FALSE(W.XYChart->legend->visible());
+
+    addPoints({{1, 1}});
+    store(0, "a");
+    W.Kennlinie1->trigger();
+    EXPECT_TRUE(W.SerieKennwerte->data()->isEmpty());
+    EXPECT_EQ(W.ChartSeries(2)->data()->size(), 1);
+}
+
+TEST_F(CurveFixture, ClearAtStartChoiceSurvivesARestart) {
+    TFoTK470& W = open({"[Programm]", "Autoloeschen=true"});
+    ASSERT_TRUE(W.loeschenbeimstart->isChecked());
+    W.loeschenbeimstart->click();
+    EXPECT_EQ(onDisk("Programm", "Autoloeschen"), "false");
+    window.reset();
+    create();
+    EXPECT_FALSE(window->loeschenbeimstart->isChecked());
+}

@@ -1,0 +1,300 @@
+// Curve files and chart images: the test folder, file names and contents, the overwrite and
+// series questions, the save button against the key F3, images showing only their curve, and
+// folders that cannot be written.
+
+#include "curve_fixture.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QToolButton>
+
+#include "qnlib_codec.h"
+
+namespace {
+
+const QColor ShotColor(255, 0, 0);
+const QColor PointsColor(0, 0, 255);
+const QColor SlotColor(0, 160, 0);
+constexpr int LineWidth = 6;
+
+// Pixels of exactly that colour.
+int PixelsOf(const QImage& Image, const QColor& Color) {
+    int Count = 0;
+    const QImage Plain = Image.convertToFormat(QImage::Format_RGB32);
+    for (int Y = 0; Y < Plain.height(); ++Y)
+        for (int X = 0; X < Plain.width(); ++X)
+            Count += Plain.pixelColor(X, Y) == Color ? 1 : 0;
+    return Count;
+}
+
+QStringList FilesIn(const QString& Folder) {
+    return QDir(Folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+TEST_F(CurveFixture, CurveFileHoldsOneLinePerPointWithTheProgramsSeparators) {
+    TFoTK470& W = open();
+    addPoints({{12.3456, 1.5}, {-0.25, 1200}, {2, 0}});
+    store(3, "Ugate = 15 V");
+    W.editTestname->setText("Probe 1");
+    ASSERT_TRUE(W.SaveKennlinieCsv(3));
+    const QString Folder = testFolder("PROBE1");
+    EXPECT_EQ(testutil::readBytes(Folder + "/K03 (UGATE15V).csv"),
+              "-0,250;1200,000\r\n2,000;0,000\r\n12,346;1,500\r\n");
+
+    DecimalSeparator = u'.';
+    ListSeparator = u'\t';
+    CsvExtension = ".txt";
+    W.KLSchar->setChecked(false);
+    W.EditKennlinientitle->setText("Einzelmessung");
+    ASSERT_TRUE(W.SaveKennlinieCsv(0));
+    EXPECT_EQ(testutil::readBytes(Folder + "/EINZELMESSUNG.txt"),
+              "12.346\t1.500\r\n-0.250\t1200.000\r\n2.000\t0.000\r\n");
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(CurveFixture, StoredCurveIsWrittenAtOnceAsImageAndFile) {
+    TFoTK470& W = open({"[Programm]", "SpeichernSofort=true"});
+    addPoints({{1, 1}, {2, 2}});
+    W.editTestname->setText("Reihe");
+    store(3, "Ugate = 15 V");
+    EXPECT_EQ(FilesIn(testFolder("REIHE")),
+              QStringList({"K03 (UGATE15V).csv", "K03 (UGATE15V).jpg"}));
+    EXPECT_EQ(testutil::readBytes(testFolder("REIHE") + "/K03 (UGATE15V).csv"),
+              "1,000;1,000\r\n2,000;2,000\r\n");
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_F(CurveFixture, EmptyTestNameBecomesTodayBeforeAnythingIsWritten) {
+    TFoTK470& W = open();
+    W.editTestname->clear();
+    W.KLSchar->setChecked(false);
+    W.EditKennlinientitle->setText("x");
+    const QString Today = QDate::currentDate().toString("yyyyMMdd");
+    ASSERT_TRUE(W.SaveKennlinieCsv(0));
+    // Around midnight the date may have moved on while the test ran.
+    const QString Name = W.editTestname->text();
+    EXPECT_TRUE(Name == Today || Name == QDate::currentDate().toString("yyyyMMdd"))
+        << Name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(testFolder(Name) + "/X.csv"));
+}
+
+TEST_F(CurveFixture, NewSeriesMakesTheNextSaveUseTodaysDate) {
+    TFoTK470& W = open();
+    W.editTestname->setText("Alt");
+    addPoints({{1, 1}});
+    store(0, "a");
+    W.NeueMessreihe->click();
+    addPoints({{2, 2}});
+    store(0, "b");
+    ASSERT_TRUE(W.SaveAllKennlinien());
+    const QString Today = QDate::currentDate().toString("yyyyMMdd");
+    EXPECT_EQ(W.editTestname->text(), Today);
+    EXPECT_EQ(FilesIn(testFolder(Today)), QStringList({"K01 (B).csv", "K01 (B).jpg"}));
+    EXPECT_FALSE(QFileInfo::exists(testFolder("ALT")));
+}
+
+TEST_F(CurveFixture, ImagesShowOnlyTheirCurve) {
+    TFoTK470& W = open({"[Programm]", "SpeichernalsJPG=false"});
+    W.resize(900, 700);
+    W.XYChart->resize(600, 400);
+    W.XYChart->xAxis->setRange(0, 10);
+    W.XYChart->yAxis->setRange(0, 10);
+    for (auto [Series, Color] :
+         {std::pair{W.SerieSchuss, ShotColor}, std::pair{W.SerieKennwerte, PointsColor},
+          std::pair{W.ChartSeries(2), SlotColor}}) {
+        Series->setPen(QPen(Color, LineWidth));
+        Series->setScatterStyle(QCPScatterStyle::ssNone);
+    }
+    W.SerieSchuss->addData(1, 9);
+    W.SerieSchuss->addData(9, 9);
+    addPoints({{1, 5}, {9, 5}});
+    store(1, "a");
+    W.SerieKennwerte->data()->clear();
+    addPoints({{1, 2}, {9, 2}});
+    W.editTestname->setText("Bild");
+
+    // Single curve: the characteristic points only, even with a stored slot and a shot.
+    W.KLSchar->setChecked(false);
+    W.EditKennlinientitle->setText("Punkte");
+    ASSERT_TRUE(W.SaveKennlinieImage(0));
+    const QImage Points(testFolder("BILD") + "/PUNKTE.bmp");
+    ASSERT_EQ(Points.size(), W.XYChart->size());
+    EXPECT_GT(PixelsOf(Points, PointsColor), 100);
+    EXPECT_EQ(PixelsOf(Points, SlotColor), 0);
+    EXPECT_EQ(PixelsOf(Points, ShotColor), 0);
+
+    // Curve family: the slot only.
+    W.KLSchar->setChecked(true);
+    ASSERT_TRUE(W.SaveKennlinieImage(1));
+    const QImage Slot(testFolder("BILD") + "/K01 (A).bmp");
+    EXPECT_GT(PixelsOf(Slot, SlotColor), 100);
+    EXPECT_EQ(PixelsOf(Slot, PointsColor), 0);
+    EXPECT_EQ(PixelsOf(Slot, ShotColor), 0);
+
+    // Afterwards the chart shows what it showed before; the shot follows its check box.
+    EXPECT_TRUE(W.SerieSchuss->visible());
+    EXPECT_TRUE(W.SerieKennwerte->visible());
+    EXPECT_TRUE(W.ChartSeries(2)->visible());
+    EXPECT_FALSE(W.ChartSeries(3)->visible());
+    W.Schussbild->setChecked(false);
+    ASSERT_TRUE(W.SaveKennlinieImage(1));
+    EXPECT_FALSE(W.SerieSchuss->visible());
+}
+
+TEST_F(CurveFixture, JpegIsAnEightHundredBySixHundredBaselineImage) {
+    const QString Identify = QStandardPaths::findExecutable("identify");
+    if (Identify.isEmpty())
+        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    TFoTK470& W = open();
+    addPoints({{1, 1}, {2, 2}});
+    store(2, "Bild");
+    W.editTestname->setText("jpeg");
+    ASSERT_TRUE(W.SaveKennlinieImage(2));
+    QProcess Process;
+    Process.start(Identify,
+                  {"-format", "%m %w %h %[interlace] %Q", testFolder("JPEG") + "/K02 (BILD).jpg"});
+    ASSERT_TRUE(Process.waitForFinished(30000));
+    EXPECT_EQ(QString::fromLatin1(Process.readAllStandardOutput()).trimmed(),
+              "JPEG 800 600 None 90");
+    EXPECT_EQ(W.JpegImage->size(), QSize(800, 600));
+}
+
+TEST_F(CurveFixture, SeriesQuestionOnlyForAnExistingFolderInCurveFamilyMode) {
+    struct Case {
+        bool Family;
+        bool FolderExists;
+        bool Asked;
+    };
+    for (const Case& Run : {Case{true, true, true}, Case{true, false, false},
+                            Case{false, true, false}, Case{false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << Run.Family << Run.FolderExists);
+        questions.clear();
+        TFoTK470& W = open({"[Programm]", "LetzterVersuchsPfad=/alt/ALT",
+                            Run.Family ? "AutoTraceInc=true" : "AutoTraceInc=false"});
+        const QString Name = QStringLiteral("Reihe%1%2").arg(Run.Family).arg(Run.FolderExists);
+        W.editTestname->setText(Name);
+        if (Run.FolderExists) {
+            ASSERT_TRUE(QDir().mkpath(testFolder(Name.toUpper())));
+        }
+        addPoints({{1, 1}});
+        store(0, "a");
+        W.Saved = false;
+        answers = {false};
+        W.SaveallBtn->click();
+        EXPECT_EQ(questions.size(), Run.Asked ? 1 : 0);
+        if (Run.Asked) {
+            EXPECT_EQ(questions.front(),
+                      "Messreihe existiert bereits,<BR>Vorhandene Daten überschreiben ?");
+            // "No" writes nothing and keeps the settings.
+            EXPECT_TRUE(FilesIn(testFolder(Name.toUpper())).isEmpty());
+            EXPECT_FALSE(W.Saved);
+            EXPECT_EQ(onDisk("Programm", "LetzterVersuchsPfad"), "/alt/ALT");
+            EXPECT_FALSE(onDisk("Programm", "LetzteVersuchsNr"));
+        } else {
+            EXPECT_EQ(FilesIn(testFolder(Name.toUpper())).size(), 2);
+            EXPECT_TRUE(W.Saved);
+        }
+    }
+}
+
+TEST_F(CurveFixture, SaveButtonRemembersTheTestFolderAndF3DoesNot) {
+    TFoTK470& W = open({"[Programm]", "LetzterVersuchsPfad=/alt/ALT", "LetzteVersuchsNr=9"});
+    addPoints({{1, 1}});
+    store(0, "Ugate = 15 V");
+    store(0, "Ugate = 12 V");
+    W.editTestname->setText("Test-Nr. 5 (ä)");
+    W.Saved = false;
+    ASSERT_TRUE(W.SaveAllKennlinien());
+    const QString Folder = testFolder("TESTNR5AE");
+    const QStringList Expected = {"K01 (UGATE15V).csv", "K01 (UGATE15V).jpg", "K02 (UGATE12V).csv",
+                                  "K02 (UGATE12V).jpg"};
+    EXPECT_EQ(FilesIn(Folder), Expected);
+    EXPECT_TRUE(W.Saved);
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(onDisk("Programm", "LetzterVersuchsPfad"), "/alt/ALT");
+    EXPECT_EQ(onDisk("Programm", "LetzteVersuchsNr"), "9");
+
+    // The save button asks for the existing folder, then every file asks for itself.
+    W.Saved = false;
+    W.SaveallBtn->click();
+    EXPECT_EQ(questions.size(), 1 + 4);
+    EXPECT_EQ(questions[1], "Datei " + Folder +
+                                "/K01 (UGATE15V).csv<BR>existiert bereits, "
+                                "überschreiben ?");
+    EXPECT_EQ(FilesIn(Folder), Expected);
+    EXPECT_TRUE(W.Saved);
+    EXPECT_EQ(onDisk("Programm", "LetzterVersuchsPfad"), Folder);
+    EXPECT_EQ(onDisk("Programm", "LetzteVersuchsNr"), "2");
+}
+
+TEST_F(CurveFixture, NoToAnOverwriteKeepsTheOldFileAndTheNextFilesAreWritten) {
+    TFoTK470& W = open();
+    addPoints({{1, 1}});
+    store(0, "a");
+    store(0, "b");
+    W.editTestname->setText("T");
+    const QString Folder = testFolder("T");
+    ASSERT_TRUE(testutil::writeBytes(Folder + "/K01 (A).csv", "alt\r\n"));
+    answers = {false};
+    ASSERT_TRUE(W.SaveAllKennlinien());
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(infos, QStringList({"K01 (A) bitte umbenennen!"}));
+    EXPECT_EQ(testutil::readBytes(Folder + "/K01 (A).csv"), "alt\r\n");
+    EXPECT_EQ(testutil::readBytes(Folder + "/K02 (B).csv"), "1,000;1,000\r\n");
+    EXPECT_EQ(FilesIn(Folder).size(), 4);
+
+    answers = {true};
+    questions.clear();
+    ASSERT_TRUE(W.SaveKennlinieCsv(1));
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(testutil::readBytes(Folder + "/K01 (A).csv"), "1,000;1,000\r\n");
+}
+
+TEST_F(CurveFixture, FolderThatCannotBeWrittenIsReportedAndNothingCountsAsSaved) {
+    TFoTK470& W = open({"[Programm]", "LetzterVersuchsPfad=/alt/ALT", "SpeichernSofort=true"});
+    // A plain file where the data folder should be: no one can create folders below it.
+    ASSERT_TRUE(testutil::writeBytes(DataPath, "kein Ordner"));
+    addPoints({{1, 1}});
+    W.editTestname->setText("T");
+    store(0, "a");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Ordner " + DataPath + "/T kann nicht angelegt werden: "))
+        << errors[0].toStdString();
+    EXPECT_GT(errors[0].size(), ("Ordner " + DataPath + "/T kann nicht angelegt werden: ").size());
+    // The curve is stored all the same, and the synchronisation works again.
+    EXPECT_TRUE(W.UsedCurves.test(1));
+    EXPECT_FALSE(W.Updating);
+    EXPECT_TRUE(W.ChartSeries(2)->visible());
+
+    errors.clear();
+    W.Saved = false;
+    W.SaveallBtn->click();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(W.Saved);
+    EXPECT_EQ(onDisk("Programm", "LetzterVersuchsPfad"), "/alt/ALT");
+    EXPECT_TRUE(W.ChartSeries(2)->visible());
+    EXPECT_EQ(testutil::readBytes(DataPath), "kein Ordner");
+}
+
+TEST_F(CurveFixture, FileThatCannotBeWrittenIsNamedWithItsReason) {
+    TFoTK470& W = open();
+    addPoints({{1, 1}});
+    store(0, "a");
+    W.editTestname->setText("T");
+    // A folder in the place of the file.
+    ASSERT_TRUE(QDir().mkpath(testFolder("T") + "/K01 (A).csv"));
+    W.Saved = false;
+    EXPECT_FALSE(W.SaveAllKennlinien());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Datei " + testFolder("T") +
+                                     "/K01 (A).csv kann nicht geschrieben werden: "))
+        << errors[0].toStdString();
+    // The command stopped there: no image, nothing saved.
+    EXPECT_EQ(FilesIn(testFolder("T")), QStringList());
+    EXPECT_FALSE(W.Saved);
+}
