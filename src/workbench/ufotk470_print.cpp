@@ -4,6 +4,7 @@
 #include "ufotk470.h"
 
 #include <QCheckBox>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
@@ -18,6 +19,10 @@ const QString PrintTitlePrompt = QStringLiteral("Titel für Ausdruck");
 // Margin of the chart on every side of the page, as a part of the page.
 constexpr double PrintMargin = 0.05;
 constexpr int TitlePointSize = 14;
+// Pixels of the printed picture per pixel of the chart on the screen.
+constexpr double PrintScale = 4.0;
+// The size a chart that is not on the screen is printed at.
+const QSize UnshownChartSize(800, 600);
 
 } // namespace
 
@@ -66,21 +71,18 @@ void TFoTK470::PrintKennlinien() {
 }
 
 void TFoTK470::PrintChart(QPrinter* Printer) {
-    QCPPainter Painter(Printer);
+    QPainter Painter(Printer);
     if (!Painter.isActive())
         return;
-    Painter.setMode(QCPPainter::pmVectorized);
-    Painter.setMode(QCPPainter::pmNoCaching);
     const QRectF Page(0, 0, Printer->width(), Printer->height());
     const QRectF Target = Page.adjusted(Page.width() * PrintMargin, Page.height() * PrintMargin,
                                         -Page.width() * PrintMargin, -Page.height() * PrintMargin);
-    // The chart is laid out at its size on the screen and stretched to the page, so its texts
-    // keep their size relative to the chart.
-    const int Width = std::max(XYChart->width(), 1);
-    const int Height = std::max(XYChart->height(), 1);
-    Painter.translate(Target.topLeft());
-    Painter.scale(Target.width() / Width, Target.height() / Height);
-    XYChart->toPainter(&Painter, Width, Height);
+    // The chart is laid out at its size on the screen and drawn finely enough for paper, then
+    // stretched to the page, so its texts keep their size relative to the chart.
+    const QSize Size = XYChart->isVisible() ? XYChart->size() : UnshownChartSize;
+    const QPixmap Picture = XYChart->toPixmap(Size.width(), Size.height(), PrintScale);
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    Painter.drawPixmap(Target, Picture, QRectF(Picture.rect()));
 }
 
 void TFoTK470::EndPrint() {
