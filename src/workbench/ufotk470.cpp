@@ -197,6 +197,7 @@ TFoTK470::TFoTK470(THS4Binding& HS4, TDeviceLink& Link, QWidget* Parent)
     BindLink();
     bsPolyglotTranslator->Loaded();
     FormCreate();
+    BindSeries();
 }
 
 TFoTK470::~TFoTK470() {

@@ -19,6 +19,7 @@
 #include "curveslots.h"
 #include "devicelink.h"
 #include "qnlib_delay.h"
+#include "seriesadapters.h"
 #include "seriescontroller.h"
 #include "seriesview.h"
 #include "tschuss.h"
@@ -301,6 +302,11 @@ public:
     THS4Binding& HS4;         // the oscilloscope: ranges, acquisition settings, driver
     TDeviceLink& Link;        // the device port and its link state
     TSeriesController Series; // the measurement series
+    // The link and the oscilloscope as the series uses them.
+    TLinkSeriesDevice SeriesDevice{Link, HS4};
+    TBindingSeriesScope SeriesScope{HS4};
+    // Where the series' stop messages go: the message window unless a test listens.
+    std::function<void(const QString&)> ShowMessage;
     std::unique_ptr<TSchuss> Schuss;
     std::unique_ptr<QImage> JpegImage;
     double CursorV = 0.0;
@@ -358,6 +364,7 @@ private:
     void CreatePopupMenu();
     void BindEvents();
     void BindLink();
+    void BindSeries();
     void PlaceChartOverlays();
 
     // Steps of FormCreate that read the settings.

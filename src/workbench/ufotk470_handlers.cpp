@@ -158,14 +158,17 @@ void TFoTK470::usecursorChange() {
 
 void TFoTK470::StartuptimerTimer() {
     Startuptimer->setEnabled(false);
+    if (ProgramClosing)
+        return;
     if (Fullscreen) {
         showMaximized();
     } else {
         setGeometry(RectFromBounds(LoadFormBounds(FormKeyFoTk470, BoundsRect(geometry()))));
         update();
     }
-    // The instrument's part of the start sequence (oscilloscope, port, calibration, first
-    // setpoints) follows here with the device link.
+    // Oscilloscope, poll, port and calibration request; once the calibration is in, the
+    // setpoints and the first capture.
+    Series.StartInstrument(IniWertebeiStart);
 }
 
 void TFoTK470::InputTimerTimer() {}

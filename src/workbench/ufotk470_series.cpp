@@ -15,6 +15,27 @@
 #include "thdtimer.h"
 #include "tk470_widgets.h"
 
+void TFoTK470::BindSeries() {
+    Series.Attach(this, &SeriesDevice, &SeriesScope, Schuss.get());
+    // The link's events reach the series after its receive handler has returned, so no pulse is
+    // ever fired from inside it.
+    connect(
+        &Link, &TDeviceLink::ParameterAnswered, this, [this] { Series.ParameterAnswerParsed(); },
+        Qt::QueuedConnection);
+    connect(
+        &Link, &TDeviceLink::DeviceErrorReported, this, [this] { Series.ErrorReported(); },
+        Qt::QueuedConnection);
+    connect(
+        &Link, &TDeviceLink::PortFailed, this, [this] { Series.PortLost(); }, Qt::QueuedConnection);
+    connect(
+        &Link, &TDeviceLink::CalibrationAnswered, this,
+        [this](bool Complete) {
+            if (Complete)
+                Series.CalibrationCompleted();
+        },
+        Qt::QueuedConnection);
+}
+
 TSeriesControls TFoTK470::SeriesControls() const {
     TSeriesControls C;
     C.laststrom = editlaststrom->value();
@@ -37,7 +58,8 @@ TSeriesControls TFoTK470::SeriesControls() const {
 
 void TFoTK470::DrawShot(const TSchuss& Shot) {
     SerieSchuss->setData(Shot.V, Shot.I);
-    XYChart->replot();
+    // Drawn once the poll has scheduled the next pulse.
+    XYChart->replot(QCustomPlot::rpQueuedReplot);
     ShotShown = true;
 }
 
@@ -47,7 +69,7 @@ void TFoTK470::ShowRawIfVisible(TSchuss&) {
 
 void TFoTK470::AddKennwert(double X, double Y) {
     SerieKennwerte->addData(X, Y);
-    XYChart->replot();
+    XYChart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TFoTK470::ShowKennwerte(double Ic, double Vce, double Vge) {
@@ -57,7 +79,10 @@ void TFoTK470::ShowKennwerte(double Ic, double Vce, double Vge) {
 }
 
 void TFoTK470::ShowSeriesMessage(const QString& Text) {
-    ShowInfoMessage(Text);
+    if (ShowMessage)
+        ShowMessage(Text);
+    else
+        ShowInfoMessage(Text);
 }
 
 void TFoTK470::MarkUnsaved() {

@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 
+#include "thdtimer.h"
 #include "tk470_widgets.h"
 
 using MainWindowSeries = MainWindowFixture;
@@ -62,4 +63,15 @@ TEST_F(MainWindowSeries, SeriesReadsTheEditsAsShown) {
     EXPECT_DOUBLE_EQ(C.Spannung_T, 2.5);
     EXPECT_TRUE(C.loeschenbeimstart);
     EXPECT_TRUE(C.Transfer_abbrechen_STrom);
+}
+
+TEST_F(MainWindowSeries, StartSequenceDoesNothingOnceTheProgramCloses) {
+    TFoTK470& Window = create();
+    Window.Startuptimer->setEnabled(false);
+    ProgramClosing = true;
+    Window.StartuptimerTimer();
+    EXPECT_EQ(Window.Series.StartPhase(), TSeriesController::TStartPhase::NotStarted);
+    EXPECT_FALSE(Window.ADCTimer->Enabled());
+    EXPECT_FALSE(hs4->HS4Found);
+    EXPECT_FALSE(tkport->isOpen());
 }

@@ -1,0 +1,239 @@
+// The workbench on the virtual bench, driven in-process as the operator drives it: the window
+// starts on its own settings folder, opens the bench's port and the simulated oscilloscope
+// driver, and runs manual shots and characteristics; the bench's faults each end with a message
+// while the window keeps working.
+
+#include "tk470_fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cmath>
+
+#include <qcustomplot.h>
+
+#include "benchharness.h"
+#include "igbtmodel.h"
+#include "qnlib_delay.h"
+#include "thdtimer.h"
+#include "tk470_widgets.h"
+
+namespace {
+
+using benchtest::BenchProcess;
+using TState = TSeriesController::TState;
+
+// Generous: the tests run beside others on small machines.
+constexpr int StartMs = 20000;
+constexpr int SeriesMs = 60000;
+
+// Processes events until Condition holds; false after TimeoutMs.
+bool waitFor(const std::function<bool()>& Condition, int TimeoutMs) {
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Condition()) {
+        if (Clock.elapsed() > TimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+class SeriesOnBench : public MainWindowFixture {
+protected:
+    void TearDown() override {
+        if (window) {
+            ProgramClosing = true;
+            window->ADCTimer->setEnabled(false);
+            window->Progtimer->setEnabled(false);
+            link->ClosePort();
+        }
+        MainWindowFixture::TearDown();
+        bench.reset();
+        qunsetenv("TK470_BENCH_SOCKET");
+    }
+
+    // Starts a bench with the given options and the window on settings that point at it, and
+    // waits until the start sequence has armed the first capture.
+    void start(const QStringList& BenchOptions, const QStringList& Settings,
+               bool WaitForArming = true) {
+        bench = std::make_unique<BenchProcess>(BenchOptions);
+        ASSERT_TRUE(bench->ready()) << bench->failure().toStdString();
+        qputenv("TK470_BENCH_SOCKET", bench->socketPath().toUtf8());
+        QStringList Lines{QStringLiteral("[COMPORT]"), QStringLiteral("Port=") + bench->ptyPath(),
+                          QStringLiteral("[PROGRAMM]"),
+                          QStringLiteral("Handyscope_dll=") + QString::fromUtf8(TK470_BENCH_DRIVER),
+                          QStringLiteral("[BETRIEBSART]"),
+                          // The measuring window lies well after the current's rise.
+                          QStringLiteral("Lastdauer=500"), QStringLiteral("Anstiegdauer=100")};
+        writeSettings(Lines + Settings);
+        link->Wait = [](quint16 Ms) { Delay(Ms); };
+        auto Record = [this](const QString& Text) { messages << Text; };
+        link->ShowError = Record;
+        link->ShowInfo = Record;
+        hs4->ShowError = [this](const QString& Text, bool) { messages << Text; };
+        hs4->ShowInfo = Record;
+        create();
+        window->ShowMessage = Record;
+        window->show();
+        if (WaitForArming) {
+            ASSERT_TRUE(waitFor(
+                [this] {
+                    return window->Series.StartPhase() == TSeriesController::TStartPhase::Started &&
+                           window->ScopeStatus == 2;
+                },
+                StartMs))
+                << messages.join(" | ").toStdString();
+        }
+    }
+
+    QStringList commands() const { return bench->logEntries(QStringLiteral("CMD")); }
+    int points() const { return window->SerieKennwerte->data()->size(); }
+    QPointF point(int Index) const {
+        const auto Item = window->SerieKennwerte->data()->at(Index);
+        return {Item->key, Item->value};
+    }
+    bool seriesOver() const {
+        return !window->Series.SeriesRunning &&
+               window->Series.State() == TSeriesController::TState::Idle;
+    }
+    bool messageContains(const QString& Part) const {
+        return std::any_of(messages.begin(), messages.end(),
+                           [&Part](const QString& Text) { return Text.contains(Part); });
+    }
+
+    std::unique_ptr<BenchProcess> bench;
+    QStringList messages;
+    IgbtParameters model;
+};
+
+} // namespace
+
+TEST_F(SeriesOnBench, StartBringsTheInstrumentUpAndArmsTheFirstCapture) {
+    start({}, {QStringLiteral("Gatespannung=15")});
+    EXPECT_TRUE(hs4->HS4Found);
+    EXPECT_TRUE(hs4->DeviceCalibrated);
+    const QStringList Commands = commands();
+    ASSERT_GE(Commands.size(), 3) << Commands.join(", ").toStdString();
+    EXPECT_EQ(Commands[0], QStringLiteral("V"));
+    EXPECT_EQ(Commands[1], QStringLiteral("K"));
+    EXPECT_TRUE(Commands[2].startsWith(QStringLiteral("P"))) << Commands[2].toStdString();
+    EXPECT_TRUE(Commands[2].endsWith(QStringLiteral(",1500"))) << Commands[2].toStdString();
+    EXPECT_FALSE(bench->logEntries(QStringLiteral("ARM")).isEmpty());
+    EXPECT_EQ(window->StatusLed->Caption(), QStringLiteral("  Aktiv "));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+}
+
+TEST_F(SeriesOnBench, ManualShotGivesOnePointOnTheModel) {
+    start({}, {QStringLiteral("Gatespannung=15"), QStringLiteral("LastStrom=200")});
+    window->StartStopSeries();
+    ASSERT_TRUE(waitFor([this] { return points() == 1; }, SeriesMs))
+        << messages.join(" | ").toStdString();
+    const QPointF Point = point(0);
+    EXPECT_NEAR(Point.y(), 200.0, 4.0);
+    EXPECT_NEAR(Point.x(), igbtVce(model, Point.y(), 15.0), 0.05);
+    EXPECT_EQ(bench->logEntries(QStringLiteral("PULSE")).size(), 1);
+    // Armed again for the next shot.
+    EXPECT_TRUE(waitFor([this] { return window->ScopeStatus == 2; }, StartMs));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+}
+
+TEST_F(SeriesOnBench, OutputCharacteristicFrom100To600AmperesLiesOnTheModel) {
+    start({}, {QStringLiteral("Betriebsart=1"), QStringLiteral("Gatespannung=15"),
+               QStringLiteral("Automatik_StartWert=100"), QStringLiteral("Automatik_IncWert=100"),
+               QStringLiteral("Automatik_MaxStrom=600"), QStringLiteral("Automatik_autoinc=ja")});
+    window->StartStopSeries();
+    ASSERT_TRUE(waitFor([this] { return seriesOver() && points() == 6; }, SeriesMs))
+        << points() << " points; " << messages.join(" | ").toStdString();
+    for (int Index = 0; Index < 6; ++Index) {
+        const QPointF Point = point(Index);
+        const double Set = 100.0 * (Index + 1);
+        EXPECT_NEAR(Point.y(), Set, 0.02 * Set) << Index;
+        EXPECT_NEAR(Point.x(), igbtVce(model, Point.y(), 15.0), 0.05) << Index;
+    }
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains(QStringLiteral("Maximalstrom würde")))
+        << messages.join(" | ").toStdString();
+    EXPECT_EQ(bench->logEntries(QStringLiteral("PULSE")).size(), 6);
+}
+
+TEST_F(SeriesOnBench, TransferCharacteristicFindsTheGateVoltageOfTheTarget) {
+    start({}, {QStringLiteral("Betriebsart=2"), QStringLiteral("Transfer_StartWert=100"),
+               QStringLiteral("Transfer_IncWert=100"), QStringLiteral("Transfer_MaxStrom=200"),
+               QStringLiteral("Transfer_Spannung=2,5")});
+    window->StartStopSeries();
+    ASSERT_TRUE(waitFor([this] { return seriesOver() && points() == 2; }, SeriesMs))
+        << points() << " points; " << messages.join(" | ").toStdString();
+    for (int Index = 0; Index < 2; ++Index) {
+        const QPointF Point = point(Index); // gate voltage, current
+        EXPECT_NEAR(Point.y(), 100.0 * (Index + 1), 4.0) << Index;
+        EXPECT_NEAR(igbtVce(model, Point.y(), Point.x()), 2.5, 0.1) << Index;
+    }
+    EXPECT_GE(bench->logEntries(QStringLiteral("PULSE")).size(), 13);
+}
+
+// --- faults of the bench ---
+
+TEST_F(SeriesOnBench, NoAnswerToTheParameterQueryEndsTheShotWithAMessage) {
+    start({QStringLiteral("--no-answer=G")}, {});
+    window->StartStopSeries();
+    ASSERT_TRUE(waitFor([this] { return messageContains("antwortet nicht"); }, SeriesMs));
+    EXPECT_EQ(window->Series.State(), TState::Idle);
+    EXPECT_TRUE(bench->logEntries(QStringLiteral("PULSE")).isEmpty());
+    EXPECT_FALSE(commands().contains(QStringLiteral("S")));
+    // Still working: the next command reaches the device.
+    const int Before = commands().size();
+    window->StartStopSeries();
+    EXPECT_TRUE(waitFor([&] { return commands().size() > Before; }, StartMs));
+}
+
+TEST_F(SeriesOnBench, ErrorReportInsteadOfTheParametersFiresNothing) {
+    start({QStringLiteral("--error-answer=G3")}, {});
+    window->StartStopSeries();
+    ASSERT_TRUE(waitFor([this] { return messageContains("Fehlermeldung"); }, SeriesMs))
+        << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("E3"))) << messages.join(" | ").toStdString();
+    EXPECT_EQ(window->Series.State(), TState::Idle);
+    EXPECT_TRUE(bench->logEntries(QStringLiteral("PULSE")).isEmpty());
+}
+
+TEST_F(SeriesOnBench, IncompleteCalibrationKeepsTheStartWaitingAndTheWindowUsable) {
+    start({QStringLiteral("--short-calibration")}, {}, false);
+    ASSERT_TRUE(
+        waitFor([this] { return messageContains("Kalibrierwerte unvollständig"); }, StartMs));
+    // The request is repeated and the operator told once.
+    ASSERT_TRUE(waitFor([this] { return commands().count(QStringLiteral("K")) >= 2; }, StartMs));
+    EXPECT_EQ(messages.filter(QStringLiteral("noch keine Kalibrierwerte")).size(), 1);
+    EXPECT_EQ(window->Series.StartPhase(), TSeriesController::TStartPhase::Calibrating);
+    window->StartStopSeries();
+    QThread::msleep(200);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(commands().contains(QStringLiteral("G")));
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(SeriesOnBench, AnswersInPiecesStillGiveTheShot) {
+    start({QStringLiteral("--split=3")},
+          {QStringLiteral("LastStrom=100"), QStringLiteral("Gatespannung=15")});
+    window->StartStopSeries();
+    ASSERT_TRUE(waitFor([this] { return points() == 1; }, SeriesMs))
+        << messages.join(" | ").toStdString();
+    EXPECT_NEAR(point(0).y(), 100.0, 3.0);
+}
+
+TEST_F(SeriesOnBench, PortClosedMidSeriesEndsTheSeriesWithAMessage) {
+    start({QStringLiteral("--close-after-pulses=2")},
+          {QStringLiteral("Betriebsart=1"), QStringLiteral("Gatespannung=15"),
+           QStringLiteral("Automatik_StartWert=100"), QStringLiteral("Automatik_IncWert=50"),
+           QStringLiteral("Automatik_MaxStrom=600"), QStringLiteral("Automatik_autoinc=ja")});
+    window->StartStopSeries();
+    ASSERT_TRUE(
+        waitFor([this] { return seriesOver() && messageContains("Messreihe beendet"); }, SeriesMs))
+        << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messageContains("Verbindung zum Gerät unterbrochen"))
+        << messages.join(" | ").toStdString();
+    EXPECT_LE(points(), 2);
+    EXPECT_GE(points(), 1);
+}
