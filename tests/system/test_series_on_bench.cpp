@@ -115,13 +115,18 @@ TEST_F(SeriesOnBench, StartBringsTheInstrumentUpAndArmsTheFirstCapture) {
     start({}, {QStringLiteral("Gatespannung=15")});
     EXPECT_TRUE(hs4->HS4Found);
     EXPECT_TRUE(hs4->DeviceCalibrated);
+    // The bench logs what reaches it a moment after the program has written it.
+    ASSERT_TRUE(waitFor(
+        [this] {
+            return commands().size() >= 3 && !bench->logEntries(QStringLiteral("ARM")).isEmpty();
+        },
+        StartMs))
+        << commands().join(", ").toStdString();
     const QStringList Commands = commands();
-    ASSERT_GE(Commands.size(), 3) << Commands.join(", ").toStdString();
     EXPECT_EQ(Commands[0], QStringLiteral("V"));
     EXPECT_EQ(Commands[1], QStringLiteral("K"));
     EXPECT_TRUE(Commands[2].startsWith(QStringLiteral("P"))) << Commands[2].toStdString();
     EXPECT_TRUE(Commands[2].endsWith(QStringLiteral(",1500"))) << Commands[2].toStdString();
-    EXPECT_FALSE(bench->logEntries(QStringLiteral("ARM")).isEmpty());
     EXPECT_EQ(window->StatusLed->Caption(), QStringLiteral("  Aktiv "));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
 }
