@@ -78,3 +78,11 @@ bool writeCp1252FileAtomic(const QString& fileName, const QString& text) {
     }
     return f.commit();
 }
+
+bool writeCp1252FileInPlace(const QString& fileName, const QString& text) {
+    QFile f(fileName);
+    if (!f.exists() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = toCp1252(text);
+    return f.write(bytes) == bytes.size() && f.flush();
+}

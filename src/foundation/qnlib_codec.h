@@ -23,3 +23,6 @@ bool readCp1252File(const QString& fileName, QString& text);
 // replaces the old file only once it has been written completely, so a failure never leaves a
 // half-written file behind. Returns false on any failure (the old file then stays as it was).
 bool writeCp1252FileAtomic(const QString& fileName, const QString& text);
+// Rewrites an existing file in place, for a folder that refuses the temporary file. False when the
+// file is absent or could not be written completely.
+bool writeCp1252FileInPlace(const QString& fileName, const QString& text);

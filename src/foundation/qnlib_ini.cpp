@@ -17,6 +17,11 @@ namespace {
 
 const QString OpenErrorText = QStringLiteral("Fehler beim Öffnen von ");
 const QString CloseErrorText = QStringLiteral("Fehler beim Schliessen von ");
+const QString SaveErrorText = QStringLiteral("Fehler beim Speichern von ");
+
+// A settings file that cannot be written is reported once, not at every write, until a save
+// succeeds again or the store is loaded afresh.
+bool saveFailureReported = false;
 
 const QString ArchivePrefix = QStringLiteral("Update_");
 const QString ArchiveExtension = QStringLiteral(".INI");
@@ -157,7 +162,22 @@ bool loadStore() {
     if (fresh->ReadFailed())
         return false;
     IniFile = std::move(fresh);
+    saveFailureReported = false;
     return true;
+}
+
+// Saves the loaded store; a failure is reported once and returned.
+bool saveStore() {
+    if (IniFile->UpdateFile()) {
+        saveFailureReported = false;
+        return true;
+    }
+    if (!saveFailureReported) {
+        saveFailureReported = true;
+        ShowMsgBox(
+            {QString(), SaveErrorText + IniFileName, MsgBoxIcon::Information, MsgBoxButtons::Ok});
+    }
+    return false;
 }
 
 // The stored text of Section/Key (defaultText when absent); nothing when there is no store.
@@ -173,17 +193,17 @@ void writeBack(const QString& section, const QString& key, const QString& text) 
     if (!IniFile)
         return;
     IniFile->WriteString(section, key, text);
-    IniFile->UpdateFile();
+    saveStore();
 }
 
+// False when the value did not reach the file.
 bool writeSetting(const QString& section, const QString& key, const QString& text) {
     const QString upper = upperAscii(section);
     OpenSettings();
-    if (IniFile) {
-        IniFile->WriteString(upper, key, text);
-        IniFile->UpdateFile();
-    }
-    return true;
+    if (!IniFile || key.contains(KeySeparator))
+        return false;
+    IniFile->WriteString(upper, key, text);
+    return saveStore();
 }
 
 // ReadSettingExpanded and ReadSettingPath.
@@ -228,8 +248,11 @@ void CloseSettings() {
     if (!IniFile)
         return;
     if (!IniFile->UpdateFile()) {
-        ShowMsgBox(
-            {QString(), CloseErrorText + IniFileName, MsgBoxIcon::Question, MsgBoxButtons::Ok});
+        // The writers have told of this file already.
+        if (!saveFailureReported)
+            ShowMsgBox(
+                {QString(), CloseErrorText + IniFileName, MsgBoxIcon::Question, MsgBoxButtons::Ok});
+        saveFailureReported = true;
         return;
     }
     IniFile.reset();

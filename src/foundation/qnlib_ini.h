@@ -56,6 +56,8 @@ double ReadSettingFloat(const QString& Section, const QString& Key, double Defau
 TRect ReadSettingRect(const QString& Section, const QString& Key, const TRect& Default,
                       quint16 Tag = 0);
 
+// Writers: false when the value did not reach the file; a file that cannot be written is reported
+// once in a message box naming it.
 bool WriteSettingString(const QString& Section, const QString& Key, const QString& Value);
 bool WriteSettingInteger(const QString& Section, const QString& Key, qint32 Value);
 bool WriteSettingBool(const QString& Section, const QString& Key, bool Value);

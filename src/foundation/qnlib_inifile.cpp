@@ -131,13 +131,28 @@ qint32 TMemIniFile::ReadInteger(const QString& Section, const QString& Ident,
     return value;
 }
 
+// A value is one line of the file: each line break in it becomes a blank, so a text with line
+// breaks (a curve or test name) cannot open a section or key of its own.
+QString TMemIniFile::oneLine(const QString& Value) {
+    if (!Value.contains(QLatin1Char('\r')) && !Value.contains(QLatin1Char('\n')))
+        return Value;
+    QString line = Value;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+
 void TMemIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
+    // A key with "=" would read back as another key and never be found: it is not written.
+    if (Ident.contains(KeySeparator))
+        return;
     TMemIniFile::Section* s = findSection(Section);
     if (!s) {
         FSections.push_back(TMemIniFile::Section{Section, {}});
         s = &FSections.back();
     }
-    const QString line = Ident + KeySeparator + Value;
+    const QString line = Ident + KeySeparator + oneLine(Value);
     const qsizetype i = indexOfName(s->lines, Ident);
     if (i >= 0)
         s->lines[i] = line;
@@ -228,5 +243,8 @@ bool TMemIniFile::UpdateFile() {
         current.readAll() == toCp1252(text) && current.error() == QFileDevice::NoError)
         return true;
     current.close();
-    return writeCp1252FileAtomic(FFileName, text);
+    if (writeCp1252FileAtomic(FFileName, text))
+        return true;
+    // A folder that is not writable refuses the temporary file; the file itself may still be.
+    return QFileInfo(FFileName).isFile() && writeCp1252FileInPlace(FFileName, text);
 }

@@ -30,7 +30,8 @@ public:
     // Default when absent or not an integer.
     qint32 ReadInteger(const QString& Section, const QString& Ident, qint32 Default) const;
     // Replaces the key's line (which then has Ident's letters) or appends it to its section,
-    // creating the section at the end when absent.
+    // creating the section at the end when absent. Line breaks in Value are stored as blanks; a
+    // key containing "=" is not written.
     virtual void WriteString(const QString& Section, const QString& Ident, const QString& Value);
     void WriteInteger(const QString& Section, const QString& Ident, qint32 Value);
 
@@ -53,8 +54,8 @@ public:
     // Takes a new file name; with Reload the store is loaded from it (empty when absent).
     void Rename(const QString& FileName, bool Reload);
 
-    // Writes the whole store to the file; false when it could not be written (the old file then
-    // stays as it was).
+    // Writes the whole store to the file, through a temporary file where the folder allows one
+    // and in place where it refuses new files; false when the file could not be written.
     virtual bool UpdateFile();
 
     // Splits text at CR LF, LF or CR.
@@ -68,6 +69,7 @@ private:
 
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
+    static QString oneLine(const QString& Value);
     static qsizetype indexOfName(const QStringList& lines, const QString& ident);
     void load();
 

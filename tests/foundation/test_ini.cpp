@@ -300,7 +300,7 @@ TEST_F(SettingsWriters, AStoreThatCannotBeLoadedGivesDefaultsAndSkipsWrites) {
     ASSERT_TRUE(QDir().mkpath(IniFileName)); // a folder in place of the file
     EXPECT_EQ(ReadSettingInteger("S", "n", 42), 42);
     EXPECT_EQ(ReadSettingString("S", "s", "d"), "d");
-    EXPECT_TRUE(WriteSettingString("S", "s", "x"));
+    EXPECT_FALSE(WriteSettingString("S", "s", "x"));
     EXPECT_FALSE(IniFile);
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.front().text, "Fehler beim Öffnen von " + IniFileName);
@@ -325,16 +325,61 @@ TEST_F(SettingsWriters, CloseSettingsKeepsTheStoreWhenSavingFails) {
     EXPECT_EQ(valueOnDisk("S", "k"), "1");
 }
 
-TEST_F(SettingsWriters, AFailedSaveKeepsTheOldFileWhole) {
+TEST_F(SettingsWriters, AFileThatCannotBeWrittenIsReportedOnceAndNeverAsSuccess) {
     writeSettings({"[S]", "k=1"});
     OpenSettings();
-    // The settings folder is taken away; the writer swallows the failure and keeps the value.
+    // The settings folder is taken away: the writers fail, the store keeps the values, the old
+    // file stays whole and one box names the file.
     const QString moved = dir.filePath("moved");
     ASSERT_TRUE(QDir().rename(ConfigPath, moved));
-    EXPECT_TRUE(WriteSettingString("S", "k", "2"));
+    EXPECT_FALSE(WriteSettingString("S", "k", "2"));
+    EXPECT_FALSE(WriteSettingInteger("S", "n", 3));
+    EXPECT_EQ(ReadSettingInteger("S", "m", 4), 4); // its write-back fails as well
+    CloseSettings();
     EXPECT_EQ(IniFile->ReadString("S", "k", ""), "2");
     EXPECT_EQ(fileText(moved + "/VELMARCK.INI"), "[S]\r\nk=1\r\n");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Fehler beim Speichern von " + IniFileName);
+    // Once the folder is back, the next write stores everything kept.
+    ASSERT_TRUE(QDir().rename(moved, ConfigPath));
+    EXPECT_TRUE(WriteSettingString("S", "k", "5"));
+    EXPECT_EQ(valueOnDisk("S", "n"), "3");
+    EXPECT_EQ(valueOnDisk("S", "k"), "5");
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(SettingsWriters, AFolderThatRefusesNewFilesStillGetsTheChanges) {
+    // A name so long that no temporary file can be named after it beside it: the folder refuses
+    // the save through a temporary file, as a folder without write permission does.
+    IniFileName = ConfigPath + "/" + QString(250, QLatin1Char('V')) + ".INI";
+    writeSettings({"[S]", "k=1"});
+    EXPECT_TRUE(WriteSettingString("S", "k", "2"));
+    EXPECT_TRUE(WriteSettingFloat("S", "f", 1, 2.5));
+    CloseSettings();
+    EXPECT_FALSE(IniFile);
+    EXPECT_EQ(fileText(IniFileName), "[S]\r\nk=2\r\nf=2,5\r\n\r\n");
     EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(QDir(ConfigPath).entryList(QDir::Files).size(), 1); // no temporary file left
+}
+
+TEST_F(SettingsWriters, LineBreaksInAValueNeverBreakTheFile) {
+    writeSettings({"[S]", "k=1"});
+    EXPECT_TRUE(WriteSettingString("S", "Name_02", "a\r\n[T]\r\nz=1"));
+    EXPECT_TRUE(WriteSettingString("S", "Title", "eins\nzwei\rdrei"));
+    IniFile.reset();
+    TMemIniFile ini(IniFileName);
+    EXPECT_EQ(ini.ReadSections(), QStringList({"S"}));
+    EXPECT_EQ(ini.ReadString("S", "Name_02", ""), "a [T] z=1");
+    EXPECT_EQ(ini.ReadString("S", "Title", ""), "eins zwei drei");
+    EXPECT_EQ(ini.ReadString("S", "z", "<absent>"), "<absent>");
+}
+
+TEST_F(SettingsWriters, AKeyWithAnEqualsSignIsNeverWritten) {
+    writeSettings({"[S]", "k=1"});
+    EXPECT_EQ(ReadSettingString("S", "a=b", "x"), "x");
+    EXPECT_EQ(ReadSettingString("S", "a=b", "x"), "x");
+    EXPECT_FALSE(WriteSettingString("S", "a=b", "y"));
+    EXPECT_EQ(fileLines(), QStringList({"[S]", "k=1", ""}));
 }
 
 TEST_F(SettingsWriters, ReleaseDropsUnsavedState) {
