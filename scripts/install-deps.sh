@@ -12,6 +12,11 @@ PACKAGES=(
     xvfb xauth xdotool imagemagick socat
 )
 
+# Another installation, or the system's own updates after boot, may hold the package manager's
+# locks: wait this long for them instead of failing at once.
+LOCK_WAIT_SECONDS=${TK470_APT_LOCK_WAIT:-600}
+LOCK_RETRY_SECONDS=${TK470_APT_LOCK_RETRY:-10}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -21,9 +26,31 @@ done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing missing packages: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --install-recommends "${missing[@]}" >/dev/null
+
+# apt-get with its arguments; while another program holds one of its locks (dpkg's or the
+# package lists') this says so and tries again until LOCK_WAIT_SECONDS have passed.
+apt_waiting() {
+    local deadline=$((SECONDS + LOCK_WAIT_SECONDS)) told="" log status
+    log=$(mktemp)
+    while true; do
+        status=0
+        $SUDO apt-get "$@" >"$log" 2>&1 || status=$?
+        if [ $status -eq 0 ] || ! grep -qi "could not get lock" "$log" || [ $SECONDS -ge $deadline ]; then
+            [ $status -eq 0 ] || cat "$log" >&2
+            rm -f "$log"
+            return $status
+        fi
+        if [ -z "$told" ]; then
+            echo "The package manager is busy with another installation; waiting up to $((LOCK_WAIT_SECONDS / 60)) minutes for it."
+            told=1
+        fi
+        sleep "$LOCK_RETRY_SECONDS"
+    done
+}
+
+echo "Installing missing packages: ${missing[*]}"
+apt_waiting update -qq
+apt_waiting install -y -qq --install-recommends "${missing[@]}"

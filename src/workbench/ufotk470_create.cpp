@@ -28,6 +28,13 @@ using namespace tk470keys;
 
 namespace {
 
+// A timer interval from section Betriebsart. A negative value falls back to the default: as zero
+// it would let the timer tick back to back.
+quint32 DelaySetting(const QString& Key, quint32 Default) {
+    const qint32 Value = ReadSettingInteger(SectionBetriebsart, Key, static_cast<qint32>(Default));
+    return Value < 0 ? Default : static_cast<quint32>(Value);
+}
+
 // Bounds of the window until the start sequence restores the stored ones.
 constexpr int CreationLeft = 0;
 constexpr int CreationTop = 0;
@@ -242,12 +249,8 @@ void TFoTK470::ReadModeAndSeriesValues() {
     if (Mode == NoModeSelected || (Mode >= 0 && Mode < EditBetriebsart->count()))
         EditBetriebsart->setCurrentIndex(Mode);
 
-    ParamTimer->setInterval(static_cast<quint32>(
-        std::max<qint32>(0, ReadSettingInteger(SectionBetriebsart, KeyVerstelldelay,
-                                               static_cast<qint32>(ParamTimer->Interval())))));
-    Progtimer->setInterval(static_cast<quint32>(
-        std::max<qint32>(0, ReadSettingInteger(SectionBetriebsart, KeyTimerdelay,
-                                               static_cast<qint32>(Progtimer->Interval())))));
+    ParamTimer->setInterval(DelaySetting(KeyVerstelldelay, ParamTimer->Interval()));
+    Progtimer->setInterval(DelaySetting(KeyTimerdelay, Progtimer->Interval()));
 
     Autoinc_A->setChecked(
         ReadSettingBool(SectionBetriebsart, KeyAutomatik_autoinc, Autoinc_A->isChecked()));

@@ -358,6 +358,23 @@ TEST_F(MainWindowFixture, LastTestFolderIsSplitIntoFolderAndTestName) {
     }
 }
 
+TEST_F(MainWindowFixture, NegativeTimerDelaysFallBackToTheirDefaults) {
+    struct Case {
+        const char* Stored;
+        quint32 Expected; // both timers, on top of their defaults 500 and 200 ms
+        bool UseDefault;
+    };
+    for (const Case& Run : {Case{"-1", 0, true}, Case{"-2147483648", 0, true}, Case{"0", 0, false},
+                            Case{"35", 35, false}}) {
+        SCOPED_TRACE(Run.Stored);
+        writeSettings({"[Betriebsart]", QStringLiteral("Verstelldelay=") + Run.Stored,
+                       QStringLiteral("Timerdelay=") + Run.Stored});
+        create();
+        EXPECT_EQ(window->ParamTimer->Interval(), Run.UseDefault ? 500u : Run.Expected);
+        EXPECT_EQ(window->Progtimer->Interval(), Run.UseDefault ? 200u : Run.Expected);
+    }
+}
+
 TEST_F(MainWindowFixture, OperatingParametersAndSwitchesAreRestored) {
     writeSettings({"[Betriebsart]",
                    "Gatespannung=15,5",
