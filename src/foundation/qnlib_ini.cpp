@@ -7,9 +7,12 @@
 #include "qnlib_str.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <optional>
+
+#include <sys/stat.h>
 
 std::unique_ptr<TMemIniFile> IniFile;
 
@@ -18,6 +21,7 @@ namespace {
 const QString OpenErrorText = QStringLiteral("Fehler beim Öffnen von ");
 const QString CloseErrorText = QStringLiteral("Fehler beim Schliessen von ");
 const QString SaveErrorText = QStringLiteral("Fehler beim Speichern von ");
+const QString ArchiveErrorText = QStringLiteral("Fehler beim Archivieren von ");
 
 // A settings file that cannot be written is reported once, not at every write, until a save
 // succeeds again or the store is loaded afresh.
@@ -64,13 +68,40 @@ QString archiveName(const QString& folder, int number) {
     return folder + QLatin1Char('/') + ArchivePrefix + digits + ArchiveExtension;
 }
 
-void archiveUpdateFile(const QString& updateFile, const QString& folder) {
+// The update file is deleted only once its archive copy is complete: until then it is the only
+// record of the update. False when it could not be archived.
+bool archiveUpdateFile(const QString& updateFile, const QString& folder) {
     int number = 1;
     while (QFileInfo::exists(archiveName(folder, number)))
         ++number;
-    CopyFileLZ(updateFile, archiveName(folder, number));
+    if (!CopyFileLZ(updateFile, archiveName(folder, number)))
+        return false;
     DeleteFileForced(updateFile);
+    return true;
 }
+
+// One update file as found in the folder. An update file that stays (it could not be read,
+// archived or deleted) is applied and reported once per run, not at every access.
+struct UpdateStamp {
+    QString path;
+    qint64 modifiedNs = -1;
+    qint64 size = -1;
+    quint64 inode = 0;
+
+    bool operator==(const UpdateStamp&) const = default;
+};
+
+std::optional<UpdateStamp> updateStamp(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    constexpr qint64 NsPerSecond = 1000000000;
+    return UpdateStamp{
+        path, static_cast<qint64>(info.st_mtim.tv_sec) * NsPerSecond + info.st_mtim.tv_nsec,
+        static_cast<qint64>(info.st_size), static_cast<quint64>(info.st_ino)};
+}
+
+std::optional<UpdateStamp> handledUpdate;
 
 bool startsWithCommand(const QString& line, const QString& command) {
     return line.size() >= command.size() &&
@@ -145,7 +176,9 @@ bool applyUpdateFile(const QString& updateFile) {
 
     const QString folder = configFile(QString::fromLatin1(UpdateArchiveFolder));
     QDir().mkpath(folder);
-    archiveUpdateFile(updateFile, folder);
+    if (!archiveUpdateFile(updateFile, folder))
+        ShowMsgBox(
+            {QString(), ArchiveErrorText + updateFile, MsgBoxIcon::Information, MsgBoxButtons::Ok});
 
     // The update works on the file's current content, not on what is loaded.
     IniFile.reset();
@@ -233,13 +266,18 @@ void OpenSettings() {
     if (!ConfigPath.isEmpty() && !applyingUpdate) {
         const QFileInfo update(configFile(QString::fromLatin1(UpdateFileName)));
         if (update.exists() && update.isFile()) {
-            applyingUpdate = true;
-            ok = applyUpdateFile(update.filePath());
-            applyingUpdate = false;
+            const std::optional<UpdateStamp> stamp = updateStamp(update.filePath());
+            if (!stamp || stamp != handledUpdate) {
+                handledUpdate = stamp;
+                applyingUpdate = true;
+                ok = applyUpdateFile(update.filePath());
+                applyingUpdate = false;
+            }
         }
     }
-    if (ok && !IniFile)
-        ok = loadStore();
+    // An update that failed leaves the settings as they are, but the program still gets them.
+    if (!IniFile && !loadStore())
+        ok = false;
     if (!ok)
         showOpenError();
 }

@@ -161,7 +161,7 @@ TEST_F(UpdateFile, ApplyingTheSameRenameTwiceKeepsTheValue) {
     writeUpdate({"REN_KEY PROGRAMM,Alt,Neu"});
     OpenSettings();
     EXPECT_EQ(valueOnDisk("PROGRAMM", "Neu"), "42");
-    // An update file that could not be deleted is applied once more at the next access.
+    // The same update placed there again is a new update file: applied and archived again.
     writeUpdate({"REN_KEY PROGRAMM,Alt,Neu"});
     OpenSettings();
     EXPECT_EQ(valueOnDisk("PROGRAMM", "Neu"), "42");
@@ -218,4 +218,30 @@ TEST_F(UpdateFile, SettingsReadWhileANoticeIsShownDoNotApplyItAgain) {
     EXPECT_FALSE(QFileInfo::exists(updateFile()));
     EXPECT_TRUE(QFileInfo::exists(archiveFolder() + "/Update_001.INI"));
     EXPECT_FALSE(QFileInfo::exists(archiveFolder() + "/Update_002.INI"));
+}
+
+TEST_F(UpdateFile, AnUpdateThatCannotBeArchivedIsKeptAndAppliedAndReportedOnce) {
+    writeSettings({"[S]", "a=1"});
+    // A file named like the archive folder: no archive copy can be made.
+    ASSERT_TRUE(testutil::writeBytes(archiveFolder(), "kein Ordner"));
+    writeUpdate({"[S]", "a=2"});
+    for (int Access = 0; Access < 50; ++Access)
+        ASSERT_EQ(ReadSettingString("S", "a", ""), "2");
+    // What the operator sets afterwards is not undone by the update coming back.
+    EXPECT_TRUE(WriteSettingString("S", "a", "3"));
+    EXPECT_EQ(ReadSettingString("S", "a", ""), "3");
+    EXPECT_EQ(valueOnDisk("S", "a"), "3");
+    EXPECT_EQ(fileText(updateFile()), "[S]\r\na=2\r\n"); // the only record of the update stays
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Fehler beim Archivieren von " + updateFile());
+}
+
+TEST_F(UpdateFile, AnUnreadableUpdateFileIsReportedOnce) {
+    writeSettings({"[S]", "a=1"});
+    // A file whose every read fails, even for the administrator.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), updateFile()));
+    for (int Access = 0; Access < 50; ++Access)
+        ASSERT_EQ(ReadSettingString("S", "a", ""), "1");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Fehler beim Öffnen von " + IniFileName);
 }
