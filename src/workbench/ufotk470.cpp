@@ -714,18 +714,27 @@ void TFoTK470::resizeEvent(QResizeEvent* Event) {
 bool TFoTK470::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::Resize && Watched == XYChart)
         PlaceChartOverlays();
-    if (Event->type() == QEvent::KeyPress && Event != ForwardedKey) {
+    // Every key press is preceded by its shortcut check: a key seen after it is a new key.
+    if (Event->type() == QEvent::ShortcutOverride)
+        KeyInDelivery = nullptr;
+    if (Event->type() == QEvent::KeyPress) {
         auto* Widget = qobject_cast<QWidget*>(Watched);
         if (Widget != nullptr && Widget->window() == this) {
+            // A key the control ignored goes up its parents as the same event: the key handler
+            // has seen it already.
+            if (Event == KeyInDelivery && KeyReceiver != nullptr &&
+                Widget == KeyReceiver->parentWidget()) {
+                KeyReceiver = Widget;
+                return false;
+            }
             auto* Key = static_cast<QKeyEvent*>(Event);
-            if (FormKeyDown(Key->key(), Key->modifiers()))
+            if (FormKeyDown(Key->key(), Key->modifiers())) {
+                KeyInDelivery = nullptr;
+                Key->accept();
                 return true;
-            // The key goes on to the control once, however far it then travels up the parents.
-            QEvent* const Outer = ForwardedKey;
-            ForwardedKey = Event;
-            QApplication::sendEvent(Watched, Event);
-            ForwardedKey = Outer;
-            return true;
+            }
+            KeyInDelivery = Event;
+            KeyReceiver = Widget;
         }
     }
     return QWidget::eventFilter(Watched, Event);

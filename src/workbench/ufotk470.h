@@ -132,7 +132,7 @@ public:
     bool FormCloseQuery();
     void FormClose();
     // Returns true when the key is handled and must not reach the focused control.
-    bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    virtual bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
     void Editchange();
     void ParamTimerTimer();
     void MessbereichVChange();
@@ -354,8 +354,10 @@ protected:
 
 private:
     static ExitQuestion& ExitQuestionHandler();
-    // The key event being passed on to the focused control after the window's key handler.
-    QEvent* ForwardedKey = nullptr;
+    // The key press on its way up from the control it was sent to, and where it is now: the
+    // key handler has seen it.
+    QEvent* KeyInDelivery = nullptr;
+    QPointer<QWidget> KeyReceiver;
     void CreateComponents();
     QWidget* CreateRightPanel();
     QWidget* CreateLeftPanel();
