@@ -237,3 +237,11 @@ QString FormatDisplayValue(double Value, const QString& Format, QChar DecimalSep
     Number.replace(u'.', DecimalSeparator);
     return Number + Suffix;
 }
+
+int DisplayFormatDecimals(const QString& Format) {
+    int PatternEnd = 0;
+    while (PatternEnd < Format.size() && NumberPatternChars.contains(Format.at(PatternEnd)))
+        ++PatternEnd;
+    const qsizetype Point = Format.left(PatternEnd).indexOf(u'.');
+    return Point < 0 ? 0 : PatternEnd - static_cast<int>(Point) - 1;
+}

@@ -132,3 +132,5 @@ private:
 // after the format's "." gives the decimals, the text after the number pattern is kept as it
 // stands; the program's decimal separator is used and no thousands separator is written.
 QString FormatDisplayValue(double Value, const QString& Format, QChar DecimalSeparator);
+// The number of decimals a display format shows at most ("#,##0.000 ms": 3).
+int DisplayFormatDecimals(const QString& Format);

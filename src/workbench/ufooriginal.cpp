@@ -1,10 +1,460 @@
 #include "ufooriginal.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include <qcustomplot.h>
+
 #include "bspolyglotun.h"
+#include "qninit.h"
+#include "qnlib_ini.h"
+#include "qnlib_str.h"
+#include "qnlib_translator.h"
+#include "tk470_widgets.h"
+#include "tschuss.h"
+#include "ufotk470.h"
+#include "ufotk470_scales.h"
+
+using namespace urwertkeys;
 
 TFoOriginal* FoOriginal = nullptr;
 
+namespace {
+
+const QRect DesignBounds(864, 59, 1056, 991);
+const QColor ChannelAColor(128, 255, 255);
+const QColor ChannelVColor(Qt::red);
+const QColor ChannelVgColor(255, 128, 64);
+const QColor GridColor(Qt::black);
+constexpr int MarkerPixels = 2;
+constexpr int AxisLabelPixels = 12;
+constexpr int CheckBoxBottomGap = 2;
+// Left edges of the check boxes on the chart's bottom edge: gate and voltage at the left, the
+// current at the right (measured from the right edge of the designed window).
+constexpr int InvertVgLeft = 5;
+constexpr int MarksVgLeft = 45;
+constexpr int InvertVLeft = 115;
+constexpr int MarksVLeft = 155;
+constexpr int MarksAFromRight = 1056 - 944;
+constexpr int InvertAFromRight = 1056 - 994;
+// The time axis reaches this far beyond both ends of the record, in ms.
+constexpr double TimeAxisOverhang = 0.0505;
+constexpr int TimeAxisDivisions = 10;
+constexpr double GateAxisOverhang = 1.1; // increments below zero and above the full scale
+
+// The designed axes, shown until the first shot.
+constexpr double DesignTimeMin = -0.002;
+constexpr double DesignTimeMax = 10.002;
+constexpr double DesignTimeStep = 1.0;
+constexpr double DesignVoltageMax = 400.0;
+constexpr double DesignCurrentMin = 17.0;
+constexpr double DesignCurrentMax = 285.0;
+constexpr double DesignGateMax = 20.0;
+const QString DesignTimeFormat = QStringLiteral("#,##0.000");
+const QString DesignVoltageFormat = QStringLiteral("#0.00");
+const QString DesignCurrentFormat = QStringLiteral("#0.0");
+const QString DesignGateFormat = QStringLiteral("#,##0.00");
+
+// A fixed increment with labels of a display format's decimals; an increment of 0 or below
+// leaves the choice to the axis.
+void SetAxisSteps(QCPAxis* Axis, double Increment, const QString& Format) {
+    if (Increment > 0.0) {
+        auto Ticker = QSharedPointer<QCPAxisTickerFixed>::create();
+        Ticker->setTickStep(Increment);
+        Axis->setTicker(Ticker);
+    } else {
+        Axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
+    }
+    Axis->setNumberFormat(QStringLiteral("f"));
+    Axis->setNumberPrecision(DisplayFormatDecimals(Format));
+}
+
+void StyleAxis(QCPAxis* Axis) {
+    Axis->setBasePen(Qt::NoPen);
+    Axis->grid()->setPen(QPen(GridColor, 0, Qt::DotLine));
+    Axis->grid()->setVisible(true);
+    QFont Font = Axis->tickLabelFont();
+    Font.setPixelSize(AxisLabelPixels);
+    Axis->setTickLabelFont(Font);
+    Axis->setLabelFont(Font);
+    Axis->setVisible(true);
+}
+
+void ColourAxis(QCPAxis* Axis, const QColor& Color) {
+    Axis->setLabelColor(Color);
+    Axis->setTickLabelColor(Color);
+    Axis->setBasePen(QPen(Color));
+    Axis->setTickPen(QPen(Color));
+    Axis->setSubTickPen(QPen(Color));
+}
+
+void ColourBox(QCheckBox* Box, const QColor& Color) {
+    QPalette Palette = Box->palette();
+    Palette.setColor(QPalette::WindowText, Color);
+    Box->setPalette(Palette);
+}
+
+QCPGraph* AddMarker(QCustomPlot* Chart, QCPAxis* Value, const QString& Name, const QString& Title) {
+    auto* Marker = new QCPGraph(Chart->xAxis, Value);
+    Marker->setObjectName(Name);
+    Marker->setName(Title);
+    Marker->setLineStyle(QCPGraph::lsNone);
+    Marker->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, MarkerPixels));
+    return Marker;
+}
+
+} // namespace
+
 TFoOriginal::TFoOriginal(QWidget* Parent) : QWidget(Parent), Instance(FoOriginal, this) {
     bsPolyglotTranslator = SetUpForm(this, QStringLiteral("FoOriginal"), QStringLiteral("XY-Zeit"));
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setGeometry(DesignBounds);
+    CreateChart();
+    CreateCheckBoxes();
+    CreatePopupMenu();
     bsPolyglotTranslator->Loaded();
+    FormCreate();
+}
+
+void TFoOriginal::CreateChart() {
+    UrwertChart = new QCustomPlot(this);
+    UrwertChart->setObjectName(QStringLiteral("UrwertChart"));
+    UrwertChart->setCursor(Qt::CrossCursor);
+    UrwertChart->legend->setVisible(false);
+    UrwertChart->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A rectangle drawn with the mouse zooms in; "100 %" undoes it.
+    UrwertChart->setSelectionRectMode(QCP::srmZoom);
+    auto* Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->addWidget(UrwertChart);
+
+    QCPAxisRect* Area = UrwertChart->axisRect();
+    GateAxis = Area->addAxis(QCPAxis::atLeft);
+    for (QCPAxis* Axis : {UrwertChart->xAxis, UrwertChart->yAxis, UrwertChart->yAxis2, GateAxis})
+        StyleAxis(Axis);
+    UrwertChart->xAxis2->setVisible(false);
+    UrwertChart->xAxis->setTickLabelRotation(90);
+    UrwertChart->xAxis->setLabel(QStringLiteral("ms"));
+    UrwertChart->xAxis->setRange(DesignTimeMin, DesignTimeMax);
+    SetAxisSteps(UrwertChart->xAxis, DesignTimeStep, DesignTimeFormat);
+    UrwertChart->yAxis->setLabel(QStringLiteral("V"));
+    UrwertChart->yAxis->setRange(0.0, DesignVoltageMax);
+    SetAxisSteps(UrwertChart->yAxis, 0.0, DesignVoltageFormat);
+    UrwertChart->yAxis2->setLabel(QStringLiteral("A"));
+    UrwertChart->yAxis2->setRange(DesignCurrentMin, DesignCurrentMax);
+    SetAxisSteps(UrwertChart->yAxis2, 0.0, DesignCurrentFormat);
+    GateAxis->setLabel(QStringLiteral("mV"));
+    GateAxis->setRange(0.0, DesignGateMax);
+    SetAxisSteps(GateAxis, 0.0, DesignGateFormat);
+    ColourAxis(GateAxis, ChannelVgColor);
+
+    auto AddChannel = [this](QCPAxis* Value, const QString& Name, const QString& Title,
+                             const QColor& Color) {
+        auto* Channel = new QCPGraph(UrwertChart->xAxis, Value);
+        Channel->setObjectName(Name);
+        Channel->setName(Title);
+        Channel->setPen(QPen(Color));
+        // Time-ordered samples: the graph thins a long record out to what the pixels show.
+        Channel->setAdaptiveSampling(true);
+        return Channel;
+    };
+    ChannelA = AddChannel(UrwertChart->yAxis2, QStringLiteral("ChannelA"),
+                          QStringLiteral("ChannelA"), ChannelAColor);
+    ChannelV = AddChannel(UrwertChart->yAxis, QStringLiteral("ChannelV"),
+                          QStringLiteral("ChannelV"), ChannelVColor);
+    ChannelVg = AddChannel(GateAxis, QStringLiteral("ChannelVg"), QStringLiteral("ChannelGate"),
+                           ChannelVgColor);
+    MPA =
+        AddMarker(UrwertChart, UrwertChart->yAxis2, QStringLiteral("MPA"), QStringLiteral("MP A"));
+    MPV = AddMarker(UrwertChart, UrwertChart->yAxis, QStringLiteral("MPV"), QStringLiteral("MP V"));
+    MPVg = AddMarker(UrwertChart, GateAxis, QStringLiteral("MPVg"), QStringLiteral("MP Gate"));
+
+    auto AddLabel = [this](QCPAxis* Value) {
+        auto* Label = new QCPItemText(UrwertChart);
+        Label->position->setAxes(UrwertChart->xAxis, Value);
+        Label->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        Label->setVisible(false);
+        return Label;
+    };
+    MarkLabelA = AddLabel(UrwertChart->yAxis2);
+    MarkLabelV = AddLabel(UrwertChart->yAxis);
+    MarkLabelVg = AddLabel(GateAxis);
+
+    connect(UrwertChart, &QCustomPlot::mouseDoubleClick, this,
+            [this](QMouseEvent*) { UrwertChartDblClick(); });
+    UrwertChart->installEventFilter(this);
+    RememberRanges();
+}
+
+void TFoOriginal::CreateCheckBoxes() {
+    auto Make = [this](const QString& Name, const QString& Text) {
+        auto* Box = new QCheckBox(Text, UrwertChart);
+        Box->setObjectName(Name);
+        Box->installEventFilter(this);
+        Box->adjustSize();
+        return Box;
+    };
+    Invert_Vg = Make(QStringLiteral("Invert_Vg"), QStringLiteral("Inv"));
+    Marks_Vg = Make(QStringLiteral("Marks_Vg"), QStringLiteral("Mark"));
+    Invert_V = Make(QStringLiteral("Invert_V"), QStringLiteral("Inv."));
+    Marks_V = Make(QStringLiteral("Marks_V"), QStringLiteral("Mark"));
+    marks_A = Make(QStringLiteral("marks_A"), QStringLiteral("Mark"));
+    Invert_A = Make(QStringLiteral("Invert_A"), QStringLiteral("Inv."));
+    for (QCheckBox* Box : {Invert_V, Marks_V})
+        connect(Box, &QCheckBox::toggled, this, &TFoOriginal::Invert_VChange);
+    for (QCheckBox* Box : {Invert_A, marks_A})
+        connect(Box, &QCheckBox::toggled, this, &TFoOriginal::Invert_AChange);
+    for (QCheckBox* Box : {Invert_Vg, Marks_Vg})
+        connect(Box, &QCheckBox::toggled, this, &TFoOriginal::Invert_VgChange);
+    PlaceCheckBoxes();
+}
+
+void TFoOriginal::CreatePopupMenu() {
+    Chartpopup = new QMenu(this);
+    Chartpopup->setObjectName(QStringLiteral("Chartpopup"));
+    Grafiksetup1 = Chartpopup->addAction(QStringLiteral("Grafik setup"));
+    Grafiksetup1->setObjectName(QStringLiteral("Grafiksetup1"));
+    Chartpopup->addSeparator()->setObjectName(QStringLiteral("N1"));
+    N1001 = Chartpopup->addAction(QStringLiteral("100 %"));
+    N1001->setObjectName(QStringLiteral("N1001"));
+    N1001->setCheckable(true);
+    Chartpopup->addSeparator()->setObjectName(QStringLiteral("N2"));
+    ZeigStrom = Chartpopup->addAction(QStringLiteral("Strom"));
+    ZeigStrom->setObjectName(QStringLiteral("ZeigStrom"));
+    ZeigStrom->setCheckable(true);
+    ZeigStrom->setChecked(true);
+    ZeigSpannung = Chartpopup->addAction(QStringLiteral("Spannung"));
+    ZeigSpannung->setObjectName(QStringLiteral("ZeigSpannung"));
+    ZeigSpannung->setCheckable(true);
+    ZeigSpannung->setChecked(true);
+    // The menu items toggle their check mark themselves: the handlers only follow it.
+    connect(Grafiksetup1, &QAction::triggered, this, &TFoOriginal::Grafiksetup1Click);
+    connect(N1001, &QAction::triggered, this, &TFoOriginal::N1001Click);
+    connect(ZeigStrom, &QAction::triggered, this, &TFoOriginal::ZeigStromClick);
+    connect(ZeigSpannung, &QAction::triggered, this, &TFoOriginal::ZeigSpannungClick);
+    connect(UrwertChart, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& At) { Chartpopup->popup(UrwertChart->mapToGlobal(At)); });
+}
+
+void TFoOriginal::PlaceCheckBoxes() {
+    const int Bottom = UrwertChart->height() - CheckBoxBottomGap;
+    const int Right = UrwertChart->width();
+    auto Place = [Bottom](QCheckBox* Box, int Left) { Box->move(Left, Bottom - Box->height()); };
+    Place(Invert_Vg, InvertVgLeft);
+    Place(Marks_Vg, MarksVgLeft);
+    Place(Invert_V, InvertVLeft);
+    Place(Marks_V, MarksVLeft);
+    Place(marks_A, Right - MarksAFromRight);
+    Place(Invert_A, Right - InvertAFromRight);
+}
+
+void TFoOriginal::FormCreate() {
+    const int Bottom = ReadSettingInteger(SectionUrwertchart, KeyRand_Unten, DefaultRand_Unten);
+    const int Left = ReadSettingInteger(SectionUrwertchart, KeyRand_Links, DefaultRand_Links);
+    const int Right = ReadSettingInteger(SectionUrwertchart, KeyRand_Rechts, DefaultRand_Rechts);
+    const int Top = ReadSettingInteger(SectionUrwertchart, KeyRand_Oben, DefaultRand_Oben);
+    UrwertChart->axisRect()->setMinimumMargins(QMargins(Left, Top, Right, Bottom));
+    GateAxisPosition =
+        ReadSettingInteger(SectionUrwertchart, KeyPos_Gateachse, DefaultPos_Gateachse);
+    // The gate axis stands that far left of the chart area, beyond the voltage axis.
+    GateAxis->setPadding(std::max(0, -GateAxisPosition - UrwertChart->yAxis->padding()));
+    EmptySeries();
+    UrwertChart->setEnabled(true);
+}
+
+void TFoOriginal::EmptySeries() {
+    for (QCPGraph* Series : {ChannelA, ChannelV, ChannelVg, MPV, MPA, MPVg})
+        Series->data()->clear();
+    UpdateMarkLabels();
+}
+
+void TFoOriginal::SetMarker(QCPGraph* Marker, QCPItemText* Label, double Time, double Value,
+                            const QString& Format) {
+    Marker->addData(Time, Value);
+    Label->position->setCoords(Time, Value);
+    Label->setText(FormatDisplayValue(Value, Format, DecimalSeparator));
+}
+
+void TFoOriginal::UpdateMarkLabels() {
+    MarkLabelA->setVisible(marks_A->isChecked() && MPA->visible() && !MPA->data()->isEmpty());
+    MarkLabelV->setVisible(Marks_V->isChecked() && MPV->visible() && !MPV->data()->isEmpty());
+    MarkLabelVg->setVisible(Marks_Vg->isChecked() && MPVg->visible() && !MPVg->data()->isEmpty());
+}
+
+void TFoOriginal::ShowShot(const TSchuss& Schuss) {
+    if (!isVisible())
+        return;
+    const TFoTK470* Main = FoTK470;
+    if (Main != nullptr) {
+        const QColor ColorA = ColorFromSetting(Main->FarbeASkala);
+        const QColor ColorV = ColorFromSetting(Main->FarbeVSkala);
+        const QColor ColorVg = ColorFromSetting(Main->FarbeVgSkala);
+        const QColor ColorT = ColorFromSetting(Main->FarbeTSkala);
+        auto Paint = [](QCPGraph* Channel, QCPGraph* Marker, QCPAxis* Axis,
+                        std::initializer_list<QCheckBox*> Boxes, const QColor& Color) {
+            Channel->setPen(QPen(Color));
+            QCPScatterStyle Pointer = Marker->scatterStyle();
+            Pointer.setBrush(Color);
+            Pointer.setPen(QPen(Color));
+            Marker->setScatterStyle(Pointer);
+            ColourAxis(Axis, Color);
+            for (QCheckBox* Box : Boxes)
+                ColourBox(Box, Color);
+        };
+        Paint(ChannelA, MPA, UrwertChart->yAxis2, {marks_A, Invert_A}, ColorA);
+        Paint(ChannelV, MPV, UrwertChart->yAxis, {Marks_V, Invert_V}, ColorV);
+        Paint(ChannelVg, MPVg, GateAxis, {Marks_Vg, Invert_Vg}, ColorVg);
+        UrwertChart->xAxis->setLabelColor(ColorT);
+        UrwertChart->xAxis->setTickLabelColor(ColorT);
+        UrwertChart->setBackground(ColorFromSetting(Main->FarbeWall));
+        UrwertChart->axisRect()->setBackground(ColorFromSetting(Main->Farbescope));
+    }
+
+    EmptySeries();
+    FormatVg = ScaleVg.Format;
+    if (Main != nullptr) {
+        FormatV =
+            ScaleV.at(std::clamp<qint32>(Main->Series.ShownScaleV, 0, ScaleVCount - 1)).Format;
+        FormatA =
+            ScaleA.at(std::clamp<qint32>(Main->Series.ShownScaleA, 0, ScaleACount - 1)).Format;
+    }
+    const qint32 Count = std::min<qint32>(
+        Schuss.Count, static_cast<qint32>(std::min(
+                          {Schuss.t.size(), Schuss.V.size(), Schuss.I.size(), Schuss.Vg.size()})));
+    const qint32 Point = Schuss.MPIndex;
+    if (Point > 0 && Point < Count) {
+        SetMarker(MPVg, MarkLabelVg, Schuss.t[Point], Schuss.Vg[Point], FormatVg);
+        SetMarker(MPV, MarkLabelV, Schuss.t[Point], Schuss.V[Point], FormatV);
+        SetMarker(MPA, MarkLabelA, Schuss.t[Point], Schuss.I[Point], FormatA);
+    }
+    const QVector<double> Time = Schuss.t.mid(0, Count);
+    ChannelA->setData(Time, Schuss.I.mid(0, Count), true);
+    ChannelV->setData(Time, Schuss.V.mid(0, Count), true);
+    ChannelVg->setData(Time, Schuss.Vg.mid(0, Count), true);
+
+    if (Main != nullptr && Main->XYChart != nullptr)
+        TakeMainAxes(*Main->XYChart);
+    GateAxis->setLabel(ScaleVg.Einheit);
+    GateAxis->setRange(-GateAxisOverhang * ScaleVg.Ticks,
+                       ScaleVg.SkalaMax + GateAxisOverhang * ScaleVg.Ticks);
+    SetAxisSteps(GateAxis, ScaleVg.Ticks, ScaleVg.Format);
+    UrwertChart->xAxis->setRange(-TimeAxisOverhang, Schuss.LastTime + TimeAxisOverhang);
+    SetAxisSteps(UrwertChart->xAxis, Schuss.LastTime / TimeAxisDivisions, DesignTimeFormat);
+
+    ChannelA->setVisible(true);
+    ChannelV->setVisible(true);
+    ChannelVg->setVisible(true);
+    UpdateMarkLabels();
+    RememberRanges();
+    N1001->setChecked(true);
+    StayOnTop(true);
+    UrwertChart->replot();
+}
+
+void TFoOriginal::TakeMainAxes(const QCustomPlot& MainChart) {
+    auto Take = [](QCPAxis* To, const QCPAxis* From) {
+        To->setLabel(From->label());
+        To->setRange(From->range());
+        To->setTicker(From->ticker());
+        To->setNumberFormat(From->numberFormat());
+        To->setNumberPrecision(From->numberPrecision());
+    };
+    Take(UrwertChart->yAxis, MainChart.xAxis);
+    Take(UrwertChart->yAxis2, MainChart.yAxis);
+    RememberRanges();
+}
+
+void TFoOriginal::RememberRanges() {
+    int Slot = 0;
+    for (const QCPAxis* Axis :
+         {UrwertChart->xAxis, UrwertChart->yAxis, UrwertChart->yAxis2, GateAxis}) {
+        DrawnRanges[Slot++] = Axis->range().lower;
+        DrawnRanges[Slot++] = Axis->range().upper;
+    }
+}
+
+void TFoOriginal::StayOnTop(bool On) {
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == On)
+        return;
+    const bool Shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, On);
+    // Changing the window's style hides it.
+    if (Shown)
+        show();
+}
+
+void TFoOriginal::Invert_VChange() {
+    UrwertChart->yAxis->setRangeReversed(Invert_V->isChecked());
+    UpdateMarkLabels();
+    UrwertChart->replot();
+}
+
+void TFoOriginal::Invert_AChange() {
+    UrwertChart->yAxis2->setRangeReversed(Invert_A->isChecked());
+    UpdateMarkLabels();
+    UrwertChart->replot();
+}
+
+void TFoOriginal::Invert_VgChange() {
+    GateAxis->setRangeReversed(Invert_Vg->isChecked());
+    UpdateMarkLabels();
+    UrwertChart->replot();
+}
+
+void TFoOriginal::ZeigStromClick() {
+    ChannelA->setVisible(ZeigStrom->isChecked());
+    MPA->setVisible(ZeigStrom->isChecked());
+    UpdateMarkLabels();
+    UrwertChart->replot();
+}
+
+void TFoOriginal::ZeigSpannungClick() {
+    ChannelV->setVisible(ZeigSpannung->isChecked());
+    MPV->setVisible(ZeigSpannung->isChecked());
+    UpdateMarkLabels();
+    UrwertChart->replot();
+}
+
+void TFoOriginal::N1001Click() {
+    N1001->setChecked(true);
+    int Slot = 0;
+    for (QCPAxis* Axis : {UrwertChart->xAxis, UrwertChart->yAxis, UrwertChart->yAxis2, GateAxis}) {
+        Axis->setRange(DrawnRanges[Slot], DrawnRanges[Slot + 1]);
+        Slot += 2;
+    }
+    UrwertChart->replot();
+}
+
+void TFoOriginal::Grafiksetup1Click() {
+    // The chart editor comes with the main chart's editor; until then the menu item does
+    // nothing.
+}
+
+void TFoOriginal::UrwertChartDblClick() {
+    Grafiksetup1Click();
+}
+
+bool TFoOriginal::eventFilter(QObject* Watched, QEvent* Event) {
+    // Keys are not meant for the window's controls.
+    if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease)
+        return true;
+    if (Watched == UrwertChart && Event->type() == QEvent::Resize)
+        PlaceCheckBoxes();
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TFoOriginal::keyPressEvent(QKeyEvent* Event) {
+    Event->accept();
+}
+
+void TFoOriginal::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    PlaceCheckBoxes();
+}
+
+void TFoOriginal::closeEvent(QCloseEvent* Event) {
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    Event->accept();
 }

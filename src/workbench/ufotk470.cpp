@@ -667,6 +667,7 @@ void TFoTK470::BindEvents() {
     connect(usecursor, &QCheckBox::toggled, this, &TFoTK470::usecursorChange);
     for (QDoubleSpinBox* Edit : {EditStartwert_A, EditStartwert_T})
         connect(Edit, &QDoubleSpinBox::valueChanged, this, &TFoTK470::EditStartwertChange);
+    BindCommandEvents();
     ADCTimer->OnTimer = [this] { ADCTimerTimer(); };
     Progtimer->OnTimer = [this] { ProgtimerTimer(); };
     ParamTimer->OnTimer = [this] { ParamTimerTimer(); };

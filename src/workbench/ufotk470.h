@@ -138,6 +138,11 @@ public:
     void MessbereichVChange();
     void EditBetriebsartChange();
     void testpfadChange();
+    void testpfadButtonClick();
+    void StatusLedClick();
+    void OriginalBtnClick();
+    void IniDatei1Click();
+    void EditSpannung_TChange();
     void StartuptimerTimer();
     void InputTimerTimer();
     void ADCTimerTimer();
@@ -154,6 +159,8 @@ public:
     // The operator's start/stop command: the space key and a click on the status light.
     void StartStopSeries();
     qint32 GetScaleAIndex() const;
+    // The setup dialog: acquisition settings, colours and shot display, applied and stored.
+    void RunSetup();
 
     // Curve family: the characteristic points stored as numbered curves in slots 1 .. 16 (chart
     // series 2 .. 17), the curve list and its number and title edits.
@@ -367,6 +374,7 @@ private:
     void BindEvents();
     void BindLink();
     void BindSeries();
+    void BindCommandEvents();
     void PlaceChartOverlays();
 
     // Steps of FormCreate that read the settings.

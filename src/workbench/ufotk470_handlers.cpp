@@ -28,7 +28,6 @@ namespace {
 
 constexpr int DebugLinesKept = 1000;
 constexpr qint32 GateVoltageDecimals = 2;
-const QString TraceProgend = QStringLiteral("Progend");
 
 } // namespace
 
@@ -95,15 +94,6 @@ void TFoTK470::ClearShotAndKennwerte() {
     SerieKennwerte->data()->clear();
     XYChart->replot();
     ShotShown = false;
-}
-
-bool TFoTK470::FormKeyDown(int Key, Qt::KeyboardModifiers) {
-    if (Key == Qt::Key_End) {
-        AddDebugLine(TranslateText(TraceProgend));
-        StoreSettingsAndClose();
-        return true;
-    }
-    return false;
 }
 
 void TFoTK470::Editchange() {
@@ -179,3 +169,4 @@ void TFoTK470::UpdateAxes() {}
 void TFoTK470::SendParameters() {
     Link.SendParameters();
 }
+void TFoTK470::RunSetup() {}

@@ -116,6 +116,10 @@ inline const QString KeyMGAdresse = QStringLiteral("MGAdresse");
 inline const QString KeyDC = QStringLiteral("DC");
 inline const QString KeyScalePrefix = QStringLiteral("Scale_");
 
+// The data folder, chosen in the folder chooser (read at start with the program's folders)
+inline const QString SectionPATH = QStringLiteral("PATH");
+inline const QString KeyDataPath = QStringLiteral("DataPath");
+
 // Window bounds
 inline const QString FormKeyFoTk470 = QStringLiteral("FoTk470");
 

@@ -4,10 +4,16 @@
 #include "tk470_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <qcustomplot.h>
+
+#include "tk470_widgets.h"
+#include "ufooriginal.h"
 
 #include <vector>
 
@@ -79,4 +85,167 @@ TEST_F(KeyDeliveryTest, AnUnhandledKeyReachesTheFocusedControlOnce) {
     Window.editTestname->setCursorPosition(0);
     PressKey(Window.editTestname, Qt::Key_Delete);
     EXPECT_EQ(Window.editTestname->text(), "ab");
+}
+
+namespace {
+
+// Records the key presses that reach a control past the window's key handler.
+class KeyProbe : public QObject {
+public:
+    explicit KeyProbe(QWidget* Control) { Control->installEventFilter(this); }
+    QList<int> Reached;
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::KeyPress)
+            Reached.append(static_cast<QKeyEvent*>(Event)->key());
+        return false;
+    }
+};
+
+class KeyTableTest : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        savedDebug = DebugModus;
+        DebugModus = true;
+        writeSettings({});
+        create().show();
+        // The commands behind the keys ask nothing here: every question is answered no.
+        window->Prompts.AskYesNo = [](const QString&) { return false; };
+        window->Prompts.InputText = [](const QString&, QString&) { return false; };
+        window->Prompts.ShowInfoMessage = [](const QString&) {};
+        window->Prompts.ShowErrorMessage = [](const QString&) {};
+        window->Prompts.ShowTraceDialog = [](TFoTrace&, const QPoint&) { return false; };
+    }
+    void TearDown() override {
+        DebugModus = savedDebug;
+        MainWindowFixture::TearDown();
+    }
+    // The key's trace line comes before whatever its command writes.
+    QString lastTrace() const {
+        return window->Debugmemo->toPlainText().split(u'\n').value(0);
+    }
+    bool savedDebug = false;
+};
+
+} // namespace
+
+TEST_F(KeyTableTest, HandledKeysStopAtTheWindowAndUnhandledOnesReachTheControl) {
+    struct Case {
+        const char* Name;
+        int Key;
+        Qt::KeyboardModifiers Shift;
+        qint32 Mode;
+        bool Handled;
+        const char* Trace; // "" when the key writes no trace line
+    };
+    const Qt::KeyboardModifiers None = Qt::NoModifier;
+    const Case Cases[] = {
+        {"F1", Qt::Key_F1, None, 0, true, ""},
+        {"F2", Qt::Key_F2, None, 0, false, ""},
+        {"F3", Qt::Key_F3, None, 0, true, "Speichern"},
+        {"Ctrl+Shift+F3", Qt::Key_F3, Qt::ControlModifier | Qt::ShiftModifier, 0, true,
+         "Speichern"},
+        {"F4", Qt::Key_F4, None, 0, true, "Drucken"},
+        {"Alt+F4", Qt::Key_F4, Qt::AltModifier, 0, true, "Drucken"},
+        {"Insert", Qt::Key_Insert, None, 0, true, "Trace"},
+        {"Space", Qt::Key_Space, None, 0, true, "Start/Stop"},
+        {"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier, 0, true, "Clear"},
+        {"Delete", Qt::Key_Delete, None, 0, false, ""},
+        {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, 0, false, ""},
+        {"P manual", Qt::Key_P, None, 0, false, ""},
+        {"P output characteristic", Qt::Key_P, None, 1, true, "Pause on/off"},
+        {"P transfer characteristic", Qt::Key_P, None, 2, true, "Pause on/off"},
+        {"F7", Qt::Key_F7, None, 0, false, ""},
+        {"letter", Qt::Key_A, None, 0, false, ""},
+    };
+    for (const bool InEdit : {true, false}) {
+        for (const Case& Run : Cases) {
+            SCOPED_TRACE(testing::Message()
+                         << Run.Name
+                         << (InEdit ? " in the test-name edit" : " on the status light"));
+            window->EditBetriebsart->setCurrentIndex(Run.Mode);
+            window->Series.Paused = false;
+            window->Debugmemo->clear();
+            QWidget* Control = InEdit ? static_cast<QWidget*>(window->editTestname)
+                                      : static_cast<QWidget*>(window->StatusLed);
+            Control->setFocus();
+            KeyProbe Probe(Control);
+            PressKey(Control, Run.Key, Run.Shift);
+            EXPECT_EQ(Probe.Reached.size(), Run.Handled ? 0 : 1);
+            EXPECT_EQ(lastTrace(), QString::fromLatin1(Run.Trace));
+            if (FoOriginal != nullptr)
+                FoOriginal->hide();
+        }
+    }
+}
+
+TEST_F(KeyTableTest, DeleteWithoutCtrlEditsTheTextAndCtrlDeleteClearsTheShot) {
+    window->editTestname->setText(QStringLiteral("abc"));
+    window->editTestname->setFocus();
+    window->editTestname->setCursorPosition(0);
+    window->ShotShown = true;
+    PressKey(window->editTestname, Qt::Key_Delete);
+    EXPECT_EQ(window->editTestname->text(), "bc");
+    EXPECT_TRUE(window->ShotShown);
+    PressKey(window->editTestname, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(window->editTestname->text(), "bc");
+    EXPECT_FALSE(window->ShotShown);
+}
+
+TEST_F(KeyTableTest, PPausesOnlyInTheSeriesModesAndThePanelFollows) {
+    auto PanelShown = [this] { return !window->Pausenpanel->isHidden(); };
+    window->editTestname->clear();
+    window->editTestname->setFocus();
+    window->EditBetriebsart->setCurrentIndex(ModeOutput);
+    PressKey(window->editTestname, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
+    EXPECT_TRUE(window->Series.Paused);
+    EXPECT_TRUE(PanelShown());
+    EXPECT_EQ(window->editTestname->text(), "");
+    // The pause set in a series mode stays in force in manual mode; P there types a "p".
+    window->EditBetriebsart->setCurrentIndex(ModeManual);
+    window->editTestname->setFocus();
+    PressKey(window->editTestname, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
+    EXPECT_TRUE(window->Series.Paused);
+    EXPECT_TRUE(PanelShown());
+    EXPECT_EQ(window->editTestname->text(), "p");
+    window->EditBetriebsart->setCurrentIndex(ModeTransfer);
+    window->editTestname->setFocus();
+    PressKey(window->editTestname, Qt::Key_P);
+    EXPECT_FALSE(window->Series.Paused);
+    EXPECT_FALSE(PanelShown());
+}
+
+TEST_F(KeyTableTest, SpaceKeepsTheFocusInTheNameEditsAndDoesNothingWhilePaused) {
+    window->editTestname->clear();
+    struct Case {
+        const char* Name;
+        QWidget* Control;
+        bool KeepsFocus;
+    };
+    for (const Case& Run : {Case{"test name", window->editTestname, true},
+                            Case{"curve title", window->EditKennlinientitle, true},
+                            Case{"status light", window->StatusLed, false},
+                            Case{"load current", window->editlaststrom, false}}) {
+        SCOPED_TRACE(Run.Name);
+        for (const bool Paused : {false, true}) {
+            window->Series.Paused = Paused;
+            window->Debugmemo->clear();
+            Run.Control->setFocus();
+            PressKey(Run.Control, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            EXPECT_EQ(window->focusWidget() == Run.Control, Run.KeepsFocus);
+            EXPECT_EQ(lastTrace(), Paused ? "" : "Start/Stop");
+        }
+    }
+    EXPECT_EQ(window->editTestname->text(), "");
+}
+
+TEST_F(KeyTableTest, F1ShowsTheTraceAndSaysWhenDebugModeIsOff) {
+    DebugModus = false;
+    PressKey(window.get(), Qt::Key_F1);
+    EXPECT_FALSE(window->Debugmemo->isHidden());
+    EXPECT_EQ(window->Debugmemo->toPlainText(), "Debugmode is off");
+    PressKey(window.get(), Qt::Key_F1);
+    EXPECT_TRUE(window->Debugmemo->isHidden());
 }

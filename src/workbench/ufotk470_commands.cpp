@@ -1,0 +1,167 @@
+// The main window's keyboard commands, the status light's click, the raw-value button and the
+// data-folder chooser.
+
+#include "ufotk470.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <qcustomplot.h>
+
+#include "qninit.h"
+#include "qnlib_ini.h"
+#include "qnlib_msg.h"
+#include "qnlib_pfaddlg.h"
+#include "qnlib_translator.h"
+#include "tk470_widgets.h"
+#include "ufooriginal.h"
+#include "ufotk470_keys.h"
+
+using namespace tk470keys;
+
+namespace {
+
+const QString TraceSpeichern = QStringLiteral("Speichern");
+const QString TraceDrucken = QStringLiteral("Drucken");
+const QString TraceSetup = QStringLiteral("Setup");
+const QString TraceTrace = QStringLiteral("Trace");
+const QString TraceStartStop = QStringLiteral("Start/Stop");
+const QString TraceProgend = QStringLiteral("Progend");
+const QString TraceClear = QStringLiteral("Clear");
+const QString TracePause = QStringLiteral("Pause on/off");
+const QString DebugmodeIsOff = QStringLiteral("Debugmode is off");
+const QString ChooserCaption = QStringLiteral("Pfad für Datenablage");
+const QString FolderErrorStart = QStringLiteral("Pfad ");
+const QString FolderErrorEnd = QStringLiteral(" konnte nicht erstellt werden");
+
+} // namespace
+
+void TFoTK470::BindCommandEvents() {
+    connect(StatusLed, &TCheckLed::clicked, this, &TFoTK470::StatusLedClick);
+    connect(OriginalBtn, &QToolButton::clicked, this, &TFoTK470::OriginalBtnClick);
+    connect(testpfad, &TButtonEdit::buttonClicked, this, &TFoTK470::testpfadButtonClick);
+    connect(IniDatei1, &QAction::triggered, this, &TFoTK470::IniDatei1Click);
+    connect(EditSpannung_T, &QDoubleSpinBox::valueChanged, this, &TFoTK470::EditSpannung_TChange);
+}
+
+bool TFoTK470::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
+    auto Trace = [this](const QString& Text) { AddDebugLine(TranslateText(Text)); };
+    bool Handled = false;
+    switch (Key) {
+    case Qt::Key_F1:
+        Debugmemo->setVisible(Debugmemo->isHidden());
+        if (!Debugmemo->isHidden() && !DebugModus)
+            Debugmemo->appendPlainText(DebugmodeIsOff);
+        Handled = true;
+        break;
+    case Qt::Key_F2:
+        OriginalBtnClick();
+        break;
+    case Qt::Key_F3:
+        Trace(TraceSpeichern);
+        SaveAllKennlinien();
+        Handled = true;
+        break;
+    case Qt::Key_F4:
+        Trace(TraceDrucken);
+        PrintKennlinien();
+        Handled = true;
+        break;
+    case Qt::Key_F5:
+        Trace(TraceSetup);
+        RunSetup();
+        Handled = true;
+        break;
+    case Qt::Key_Insert:
+        Trace(TraceTrace);
+        StoreTrace();
+        Handled = true;
+        break;
+    case Qt::Key_Space: {
+        const QWidget* Active = focusWidget();
+        if (Active != editTestname && Active != EditKennlinientitle)
+            XYChart->setFocus();
+        if (!Series.Paused) {
+            Trace(TraceStartStop);
+            StartStopSeries();
+        }
+        Handled = true;
+        break;
+    }
+    case Qt::Key_End:
+        Trace(TraceProgend);
+        StoreSettingsAndClose();
+        Handled = true;
+        break;
+    case Qt::Key_Delete:
+        if (Shift.testFlag(Qt::ControlModifier)) {
+            Trace(TraceClear);
+            ClearShotAndKennwerte();
+            Handled = true;
+        }
+        break;
+    case Qt::Key_P:
+        if (GetBetriebsart() > ModeManual) {
+            Trace(TracePause);
+            Series.TogglePause();
+            Handled = true;
+        }
+        Pausenpanel->setVisible(Series.Paused);
+        break;
+    default:
+        break;
+    }
+    return Handled;
+}
+
+void TFoTK470::StatusLedClick() {
+    StartStopSeries();
+}
+
+void TFoTK470::OriginalBtnClick() {
+    if (FoOriginal != nullptr) {
+        if (FoOriginal->isVisible()) {
+            FoOriginal->hide();
+        } else {
+            FoOriginal->show();
+            FoOriginal->ShowShot(*Schuss);
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFoTK470::testpfadButtonClick() {
+    QString Folder;
+    SelectFolder(TranslateText(ChooserCaption), testpfad->text(), DataPath, Folder);
+    // Cancel returns no folder: the operator changed his mind, which needs no message.
+    if (Folder.isEmpty())
+        return;
+    if (!QFileInfo(Folder).isDir()) {
+        ShowErrorMessage(TranslateText(FolderErrorStart) + Folder + TranslateText(FolderErrorEnd),
+                         0, false);
+        return;
+    }
+    DataPath = Folder;
+    testpfad->setText(Folder);
+    WriteSettingString(SectionPATH, KeyDataPath, Folder);
+    WriteSettingString(SectionProgramm, KeyLetzterVersuchsPfad,
+                       Folder + u'/' + editTestname->text());
+    WriteSettingInteger(SectionProgramm, KeyLetzteVersuchsNr, EditKennlinienNr->value());
+}
+
+void TFoTK470::IniDatei1Click() {
+    // Opens the settings-file editor once it is part of the program.
+}
+
+void TFoTK470::EditSpannung_TChange() {
+    Series.TransferTargetVce = EditSpannung_T->value();
+}

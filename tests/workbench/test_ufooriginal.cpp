@@ -1,0 +1,186 @@
+// The raw-value window: the shot's three waveforms over time, the measuring-point markers, the
+// axes taken from the main chart, the menu and check-box switches and its settings.
+
+#include "tk470_fixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+
+#include <qcustomplot.h>
+
+#include "ufooriginal.h"
+
+namespace {
+
+// A shot of Count samples over LastTime ms with recognisable values at every index.
+TSchuss MakeShot(qint32 Count, double LastTime, qint32 MPIndex) {
+    TSchuss Shot;
+    Shot.Count = Count;
+    Shot.LastTime = LastTime;
+    Shot.MPIndex = MPIndex;
+    for (qint32 Index = 0; Index < Count; ++Index) {
+        Shot.t.append(LastTime * Index / std::max(1, Count - 1));
+        Shot.V.append(100.0 + Index);
+        Shot.I.append(10.0 + Index);
+        Shot.Vg.append(1.0 + Index);
+    }
+    return Shot;
+}
+
+class RawValueWindowTest : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        writeSettings({});
+        create();
+        original = std::make_unique<TFoOriginal>();
+        original->show();
+    }
+    void TearDown() override {
+        original.reset();
+        MainWindowFixture::TearDown();
+    }
+    std::unique_ptr<TFoOriginal> original;
+};
+
+} // namespace
+
+TEST_F(RawValueWindowTest, MarkersOnlyForAMeasuringPointInsideTheRecord) {
+    struct Case {
+        qint32 MPIndex;
+        int Points;
+    };
+    for (const Case& Run : {Case{0, 0}, Case{1, 1}, Case{5, 1}, Case{9, 1}, Case{10, 0}}) {
+        SCOPED_TRACE(Run.MPIndex);
+        original->ShowShot(MakeShot(10, 1.0, Run.MPIndex));
+        for (QCPGraph* Marker : {original->MPA, original->MPV, original->MPVg})
+            EXPECT_EQ(Marker->dataCount(), Run.Points);
+        EXPECT_EQ(original->ChannelA->dataCount(), 10);
+        if (Run.Points == 1) {
+            EXPECT_DOUBLE_EQ(original->MPV->data()->at(0)->value, 100.0 + Run.MPIndex);
+            EXPECT_DOUBLE_EQ(original->MPA->data()->at(0)->value, 10.0 + Run.MPIndex);
+            EXPECT_DOUBLE_EQ(original->MPVg->data()->at(0)->value, 1.0 + Run.MPIndex);
+        }
+    }
+}
+
+TEST_F(RawValueWindowTest, TimeAxisFollowsTheShotLengthAndTheOtherAxesTheScales) {
+    window->XYChart->xAxis->setRange(0.0, 600.0);
+    window->XYChart->xAxis->setLabel(QStringLiteral("Vce"));
+    window->XYChart->yAxis->setRange(-5.0, 250.0);
+    window->XYChart->yAxis->setLabel(QStringLiteral("Ic"));
+    original->ShowShot(MakeShot(100, 5.0, 50));
+    const QCPAxis* Time = original->UrwertChart->xAxis;
+    EXPECT_DOUBLE_EQ(Time->range().lower, -0.0505);
+    EXPECT_DOUBLE_EQ(Time->range().upper, 5.0505);
+    auto Fixed = Time->ticker().dynamicCast<QCPAxisTickerFixed>();
+    ASSERT_TRUE(Fixed);
+    EXPECT_DOUBLE_EQ(Fixed->tickStep(), 0.5);
+    EXPECT_EQ(original->UrwertChart->yAxis->label(), "Vce");
+    EXPECT_DOUBLE_EQ(original->UrwertChart->yAxis->range().upper, 600.0);
+    EXPECT_EQ(original->UrwertChart->yAxis2->label(), "Ic");
+    EXPECT_DOUBLE_EQ(original->UrwertChart->yAxis2->range().lower, -5.0);
+    // The built-in gate scale: "V", 20 V full scale, increment 2.
+    EXPECT_EQ(original->GateAxis->label(), ScaleVg.Einheit);
+    EXPECT_DOUBLE_EQ(original->GateAxis->range().lower, -1.1 * ScaleVg.Ticks);
+    EXPECT_DOUBLE_EQ(original->GateAxis->range().upper, ScaleVg.SkalaMax + 1.1 * ScaleVg.Ticks);
+}
+
+TEST_F(RawValueWindowTest, AHiddenCurrentComesBackWithTheNextShotButItsMarkerStaysHidden) {
+    original->ShowShot(MakeShot(10, 1.0, 5));
+    original->ZeigStrom->trigger();
+    EXPECT_FALSE(original->ZeigStrom->isChecked());
+    EXPECT_FALSE(original->ChannelA->visible());
+    EXPECT_FALSE(original->MPA->visible());
+    original->ShowShot(MakeShot(10, 1.0, 5));
+    EXPECT_TRUE(original->ChannelA->visible());
+    EXPECT_FALSE(original->ZeigStrom->isChecked());
+    EXPECT_FALSE(original->MPA->visible());
+    original->ZeigSpannung->trigger();
+    EXPECT_FALSE(original->ChannelV->visible());
+    EXPECT_FALSE(original->MPV->visible());
+    original->ZeigSpannung->trigger();
+    EXPECT_TRUE(original->ChannelV->visible());
+    EXPECT_TRUE(original->MPV->visible());
+}
+
+TEST_F(RawValueWindowTest, MarkShowsTheMarkerValueAndInvTurnsTheAxis) {
+    original->ShowShot(MakeShot(10, 1.0, 5));
+    struct Case {
+        QCheckBox* Mark;
+        QCheckBox* Invert;
+        QCPItemText* Label;
+        QCPAxis* Axis;
+    };
+    for (const Case& Run : {Case{original->Marks_V, original->Invert_V, original->MarkLabelV,
+                                 original->UrwertChart->yAxis},
+                            Case{original->marks_A, original->Invert_A, original->MarkLabelA,
+                                 original->UrwertChart->yAxis2},
+                            Case{original->Marks_Vg, original->Invert_Vg, original->MarkLabelVg,
+                                 original->GateAxis}}) {
+        SCOPED_TRACE(Run.Mark->objectName().toStdString());
+        EXPECT_FALSE(Run.Label->visible());
+        Run.Mark->setChecked(true);
+        EXPECT_TRUE(Run.Label->visible());
+        EXPECT_FALSE(Run.Axis->rangeReversed());
+        Run.Invert->setChecked(true);
+        EXPECT_TRUE(Run.Axis->rangeReversed());
+        Run.Mark->setChecked(false);
+        EXPECT_FALSE(Run.Label->visible());
+        EXPECT_TRUE(Run.Axis->rangeReversed());
+    }
+    // A shot without a measuring point has no value to label.
+    original->Marks_V->setChecked(true);
+    original->ShowShot(MakeShot(10, 1.0, 0));
+    EXPECT_FALSE(original->MarkLabelV->visible());
+}
+
+TEST_F(RawValueWindowTest, HundredPercentUndoesTheZoom) {
+    original->ShowShot(MakeShot(10, 5.0, 5));
+    original->UrwertChart->xAxis->setRange(1.0, 2.0);
+    original->UrwertChart->yAxis2->setRange(40.0, 50.0);
+    original->N1001->trigger();
+    EXPECT_DOUBLE_EQ(original->UrwertChart->xAxis->range().lower, -0.0505);
+    EXPECT_DOUBLE_EQ(original->UrwertChart->xAxis->range().upper, 5.0505);
+    EXPECT_DOUBLE_EQ(original->UrwertChart->yAxis2->range().lower,
+                     window->XYChart->yAxis->range().lower);
+}
+
+TEST_F(RawValueWindowTest, AHiddenWindowKeepsTheShotItDrewLast) {
+    original->ShowShot(MakeShot(10, 1.0, 5));
+    original->hide();
+    original->ShowShot(MakeShot(20, 1.0, 0));
+    EXPECT_EQ(original->ChannelV->dataCount(), 10);
+    EXPECT_EQ(original->MPV->dataCount(), 1);
+}
+
+TEST_F(RawValueWindowTest, SettingsWithoutTheSectionGetTheDesignedMarginsAndGatePosition) {
+    for (const auto& [Key, Value] : {std::pair{"Rand_Unten", "10"}, std::pair{"Rand_Links", "65"},
+                                     std::pair{"Rand_Rechts", "10"}, std::pair{"Rand_Oben", "10"},
+                                     std::pair{"Pos_Gateachse", "-60"}})
+        EXPECT_EQ(onDisk(QStringLiteral("Urwertchart"), QString::fromLatin1(Key)),
+                  QString::fromLatin1(Value))
+            << Key;
+}
+
+TEST_F(RawValueWindowTest, StoredMarginsAreUsed) {
+    original.reset();
+    writeSettings({"[Urwertchart]", "Rand_Unten=21", "Rand_Links=80", "Rand_Rechts=33",
+                   "Rand_Oben=44", "Pos_Gateachse=-90"});
+    IniFile.reset();
+    original = std::make_unique<TFoOriginal>();
+    EXPECT_EQ(original->UrwertChart->axisRect()->minimumMargins(), QMargins(80, 44, 33, 21));
+    EXPECT_EQ(original->GateAxisPosition, -90);
+}
+
+TEST_F(RawValueWindowTest, F2ShowsAndHidesTheWindowWithTheCurrentShot) {
+    original->hide();
+    *window->Schuss = MakeShot(10, 1.0, 3);
+    window->OriginalBtnClick();
+    EXPECT_TRUE(original->isVisible());
+    EXPECT_EQ(original->ChannelVg->dataCount(), 10);
+    EXPECT_TRUE(original->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QKeyEvent Press(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &Press);
+    EXPECT_FALSE(original->isVisible());
+}
