@@ -161,6 +161,8 @@ public:
     qint32 GetScaleAIndex() const;
     // The setup dialog: acquisition settings, colours and shot display, applied and stored.
     void RunSetup();
+    // The axis-scale dialog for the current axis ('I') or the voltage axis ('U').
+    void EditAxisScales(QChar Axis);
 
     // Curve family: the characteristic points stored as numbered curves in slots 1 .. 16 (chart
     // series 2 .. 17), the curve list and its number and title edits.

@@ -169,4 +169,3 @@ void TFoTK470::UpdateAxes() {}
 void TFoTK470::SendParameters() {
     Link.SendParameters();
 }
-void TFoTK470::RunSetup() {}

@@ -1,0 +1,302 @@
+// The setup dialog "TK815 Setup" and the axis-scale dialog: what they show, what OK and closing
+// without OK leave in the window and in the settings file.
+
+#include "tk470_fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <functional>
+
+#include <qcustomplot.h>
+
+#include "ufoaxis.h"
+#include "ufoscopesetup.h"
+
+namespace {
+
+// Runs Answer on the dialog as soon as it is shown modally; the dialog's own loop runs meanwhile.
+void WhenShown(QDialog* Dialog, std::function<void()> Answer) {
+    auto* Poll = new QTimer;
+    QObject::connect(Poll, &QTimer::timeout, [Poll, Dialog, Answer] {
+        if (!Dialog->isVisible())
+            return;
+        Poll->stop();
+        Poll->deleteLater();
+        Answer();
+    });
+    Poll->start(5);
+}
+
+class SetupDialogTest : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        scopeSetup = std::make_unique<TFoScopeSetup>();
+        axisSetup = std::make_unique<TFoAxisSetup>();
+    }
+    void TearDown() override {
+        axisSetup.reset();
+        scopeSetup.reset();
+        MainWindowFixture::TearDown();
+    }
+    // Opens the setup through the setup key, lets Change fill the fields, then closes it with
+    // OK or through its frame.
+    void runSetup(bool Ok, const std::function<void(TFoScopeSetup&)>& Change = {}) {
+        WhenShown(scopeSetup.get(), [this, Ok, Change] {
+            if (Change)
+                Change(*scopeSetup);
+            if (Ok)
+                scopeSetup->OkBtn->click();
+            else
+                scopeSetup->close();
+        });
+        QKeyEvent Press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &Press);
+    }
+    void runAxisDialog(QChar Axis, const std::function<void(TFoAxisSetup&)>& Answer) {
+        WhenShown(axisSetup.get(), [this, Answer] { Answer(*axisSetup); });
+        window->EditAxisScales(Axis);
+    }
+    std::unique_ptr<TFoScopeSetup> scopeSetup;
+    std::unique_ptr<TFoAxisSetup> axisSetup;
+};
+
+} // namespace
+
+TEST_F(SetupDialogTest, AcquisitionSettingsShowInTheirUnitsAndOkStoresThem) {
+    writeSettings({});
+    create();
+    double ShownRate = 0.0;
+    double ShownTime = 0.0;
+    runSetup(true, [&](TFoScopeSetup& Dialog) {
+        ShownRate = Dialog.EditSampleRate->value();
+        ShownTime = Dialog.EditTBase->value();
+        Dialog.EditTBase->setValue(2.5);
+        Dialog.EditOversample->setValue(4);
+    });
+    // The fresh file's 50 MHz is more than the field offers: it shows and returns 20.
+    EXPECT_DOUBLE_EQ(ShownRate, 20.0);
+    EXPECT_DOUBLE_EQ(ShownTime, 10.0);
+    EXPECT_EQ(onDisk("Betriebsart", "Samplerate_Hz"), "20000000");
+    EXPECT_EQ(onDisk("Betriebsart", "SampleTime_ns"), "2500000");
+    EXPECT_EQ(onDisk("Betriebsart", "Oversampling"), "4");
+    EXPECT_EQ(hs4->SampleTime_ns, 2500000u);
+    EXPECT_EQ(hs4->Oversampling, 4);
+}
+
+TEST_F(SetupDialogTest, ClosingWithoutOkKeepsAndStillStoresTheValues) {
+    writeSettings({"[Betriebsart]", "Samplerate_Hz=50000000", "SampleTime_ns=7000000",
+                   "[Charteinstellungen]", "Schussanzeige_tc=true"});
+    create();
+    runSetup(false, [](TFoScopeSetup& Dialog) {
+        Dialog.EditSampleRate->setValue(3);
+        Dialog.checkT->setChecked(false);
+    });
+    EXPECT_EQ(onDisk("Betriebsart", "Samplerate_Hz"), "50000000");
+    EXPECT_EQ(onDisk("Betriebsart", "SampleTime_ns"), "7000000");
+    EXPECT_EQ(onDisk("Charteinstellungen", "Schussanzeige_tc"), "true");
+    EXPECT_EQ(hs4->Samplerate_Hz, 50000000u);
+}
+
+TEST_F(SetupDialogTest, ChosenColoursAndSwitchesAreStoredUnderTheKeysTheNextStartReads) {
+    writeSettings({});
+    create();
+    struct Case {
+        TColorBox* TFoScopeSetup::*Box;
+        const char* Key;
+        qint32 TFoTK470::*Field;
+        qint32 Color;
+    };
+    const Case Cases[] = {
+        {&TFoScopeSetup::EDITFarbeansteigend, "Farbeansteigend", &TFoTK470::Farbeansteigend,
+         0x0000FF},
+        {&TFoScopeSetup::EditFarbeabfallend, "Farbeabfallend", &TFoTK470::Farbeabfallend, 0x008000},
+        {&TFoScopeSetup::EditFarbeSkalav, "FarbeVSkala", &TFoTK470::FarbeVSkala, 0x800000},
+        {&TFoScopeSetup::EditFarbeSkalavg, "FarbeVgSkala", &TFoTK470::FarbeVgSkala, 0x808000},
+        {&TFoScopeSetup::EditfarbeSkalaa, "FarbeASkala", &TFoTK470::FarbeASkala, 0x800080},
+        {&TFoScopeSetup::EditFarbeSkalat, "FarbeTSkala", &TFoTK470::FarbeTSkala, 0x008080},
+        {&TFoScopeSetup::EditFarbeScope, "Farbescope", &TFoTK470::Farbescope, 0xC0C0C0},
+        {&TFoScopeSetup::editFarbepanel, "FarbeWall", &TFoTK470::FarbeWall, 0x00FF00},
+        {&TFoScopeSetup::EditFarbecursor, "FarbeCursor", &TFoTK470::FarbeCursor, 0x123456},
+    };
+    runSetup(true, [&](TFoScopeSetup& Dialog) {
+        for (const Case& Run : Cases)
+            (Dialog.*Run.Box)->setSelected(Run.Color);
+        Dialog.checkM->setChecked(true);
+        Dialog.checkA->setChecked(false);
+        Dialog.checkT->setChecked(true);
+    });
+    EXPECT_EQ(onDisk("Charteinstellungen", "Schussanzeige_manuell"), "true");
+    EXPECT_EQ(onDisk("Charteinstellungen", "Schussanzeige_oc"), "false");
+    EXPECT_EQ(onDisk("Charteinstellungen", "Schussanzeige_tc"), "true");
+    create();
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Key);
+        EXPECT_EQ(onDisk("Charteinstellungen", Run.Key), QString::number(Run.Color));
+        EXPECT_EQ(window.get()->*Run.Field, Run.Color);
+    }
+    EXPECT_TRUE(window->Schussanzeige_manuell);
+    EXPECT_TRUE(window->Schussanzeige_tc);
+}
+
+TEST_F(SetupDialogTest, ACheckBoxShowsTheSwitchOfTheModeItNames) {
+    writeSettings({"[Charteinstellungen]", "Schussanzeige_manuell=false", "Schussanzeige_oc=true",
+                   "Schussanzeige_tc=false"});
+    create();
+    bool Shown[3] = {};
+    runSetup(true, [&](TFoScopeSetup& Dialog) {
+        Shown[0] = Dialog.checkM->isChecked();
+        Shown[1] = Dialog.checkA->isChecked();
+        Shown[2] = Dialog.checkT->isChecked();
+    });
+    EXPECT_FALSE(Shown[0]);
+    EXPECT_TRUE(Shown[1]);
+    EXPECT_FALSE(Shown[2]);
+    EXPECT_TRUE(window->Schussanzeige_oc);
+}
+
+TEST_F(SetupDialogTest, ASetupRedrawsTheShownShot) {
+    writeSettings({});
+    create();
+    window->Schuss->V = {1.0, 2.0, 3.0};
+    window->Schuss->I = {4.0, 5.0, 6.0};
+    window->Schuss->Count = 3;
+    window->ShotShown = true;
+    runSetup(false);
+    EXPECT_EQ(window->SerieSchuss->dataCount(), 3);
+}
+
+TEST(ScopeSetupFields, SpinFieldsHoldTheirBoundsAndColoursOutsideTheListAreKept) {
+    TFoScopeSetup Dialog;
+    Dialog.EditTriggeroffset->setValue(1);
+    Dialog.EditTriggeroffset->stepUp();
+    EXPECT_DOUBLE_EQ(Dialog.EditTriggeroffset->value(), 6.0);
+    Dialog.EditTriggeroffset->stepUp();
+    EXPECT_DOUBLE_EQ(Dialog.EditTriggeroffset->value(), 10.0);
+    for (const auto& [Typed, Held] : {std::pair{0, 1}, std::pair{11, 10}, std::pair{-3, 1}}) {
+        Dialog.EditOversample->setValue(Typed);
+        EXPECT_EQ(Dialog.EditOversample->value(), Held) << Typed;
+    }
+    TScopeSetupValues Values;
+    Values.Samplerate_Hz = 2500000; // 2.5 MHz: halves round to the even neighbour
+    Values.SampleTime_ns = 10000000;
+    Values.Oversampling = 1;
+    Values.TriggerOffset = 10;
+    Values.FarbeCursor = 0x123456;
+    Values.FarbeWall = 0x808080;
+    Dialog.Fill(Values);
+    EXPECT_EQ(Dialog.EditFarbecursor->currentText(), "Benutzerdefiniert");
+    EXPECT_EQ(Dialog.editFarbepanel->currentText(), "Gray");
+    TScopeSetupValues Taken;
+    Dialog.Take(Taken);
+    EXPECT_EQ(Taken.FarbeCursor, 0x123456);
+    EXPECT_EQ(Taken.FarbeWall, 0x808080);
+    EXPECT_EQ(Taken.Samplerate_Hz, 2500000);
+    EXPECT_EQ(Taken.TriggerOffset, 10);
+}
+
+TEST_F(SetupDialogTest, FirstOpeningShowsTheShownScaleAndCancelStillStoresTheKeys) {
+    writeSettings({});
+    create();
+    window->Series.ShownScaleA = 3;
+    window->Series.ShownScaleV = 0;
+    double Shown[3] = {};
+    runAxisDialog(u'I', [&](TFoAxisSetup& Dialog) {
+        Shown[0] = Dialog.editimax->value();
+        Shown[1] = Dialog.editIticks->value();
+        Shown[2] = Dialog.EditImin->value();
+        Dialog.editimax->setValue(99.0);
+        Dialog.BitBtn2->click();
+    });
+    EXPECT_DOUBLE_EQ(Shown[0], ScaleA[3].SkalaMax);
+    EXPECT_DOUBLE_EQ(Shown[1], ScaleA[3].Ticks);
+    EXPECT_DOUBLE_EQ(Shown[2], 0.0);
+    EXPECT_FALSE(window->UserScaling);
+    EXPECT_DOUBLE_EQ(window->UserScale[0], ScaleA[3].SkalaMax);
+    for (const char* Key :
+         {"User_Imax", "User_Imin", "User_ITicks", "User_Umax", "User_Umin", "User_UTicks"})
+        EXPECT_TRUE(onDisk("Charteinstellungen", Key).has_value()) << Key;
+    EXPECT_DOUBLE_EQ(ReadSettingFloat("Charteinstellungen", "User_Imax", -1.0), ScaleA[3].SkalaMax);
+}
+
+TEST_F(SetupDialogTest, OkStoresTheValuesWithTheirDecimalsAndSwitchesToUserScaling) {
+    writeSettings({});
+    create();
+    runAxisDialog(u'U', [](TFoAxisSetup& Dialog) {
+        Dialog.editimax->setValue(12.34);
+        Dialog.EditImin->setValue(-2.0);
+        Dialog.editIticks->setValue(1.5);
+        Dialog.EditUMax->setValue(123.456);
+        Dialog.EditUmin->setValue(0.0);
+        Dialog.EditUTicks->setValue(25.0);
+        Dialog.BitBtn1->click();
+    });
+    EXPECT_TRUE(window->UserScaling);
+    // The field keeps one decimal for amperes, so 12.34 is 12.3 in the file and on the axis.
+    EXPECT_DOUBLE_EQ(ReadSettingFloat("Charteinstellungen", "User_Imax", -1.0), 12.3);
+    EXPECT_DOUBLE_EQ(ReadSettingFloat("Charteinstellungen", "User_Umax", -1.0), 123.46);
+    EXPECT_DOUBLE_EQ(window->UserScale[0], 12.3);
+    EXPECT_DOUBLE_EQ(window->UserScale[1], -2.0);
+    EXPECT_DOUBLE_EQ(window->UserScale[5], 25.0);
+}
+
+TEST_F(SetupDialogTest, ValuesThatCannotMakeAnAxisAreRefusedWithAHint) {
+    writeSettings({"[Charteinstellungen]", "User_Imax=10", "User_Imin=0", "User_ITicks=1",
+                   "User_Umax=100", "User_Umin=0", "User_UTicks=10"});
+    create();
+    struct Case {
+        const char* Name;
+        std::function<void(TFoAxisSetup&)> Spoil;
+    };
+    const Case Cases[] = {
+        {"increment 0", [](TFoAxisSetup& D) { D.editIticks->setValue(0.0); }},
+        {"negative increment", [](TFoAxisSetup& D) { D.EditUTicks->setValue(-1.0); }},
+        {"minimum equal to maximum", [](TFoAxisSetup& D) { D.EditImin->setValue(10.0); }},
+        {"minimum above maximum", [](TFoAxisSetup& D) { D.EditUmin->setValue(200.0); }},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Name);
+        QString Hint;
+        bool StillOpen = false;
+        runAxisDialog(u'I', [&](TFoAxisSetup& Dialog) {
+            Run.Spoil(Dialog);
+            Dialog.BitBtn1->click();
+            StillOpen = Dialog.isVisible();
+            Hint = Dialog.Hint->text();
+            Dialog.BitBtn2->click();
+        });
+        EXPECT_TRUE(StillOpen);
+        EXPECT_FALSE(Hint.isEmpty());
+        EXPECT_FALSE(window->UserScaling);
+        EXPECT_EQ(onDisk("Charteinstellungen", "User_ITicks"), "1");
+        EXPECT_EQ(onDisk("Charteinstellungen", "User_Umin"), "0");
+    }
+}
+
+TEST(AxisDialogPlacement, StaysOnTheScreenNextToThePointer) {
+    const QSize Dialog(480, 120);
+    const QSize Screen(1024, 768);
+    struct Case {
+        const char* Name;
+        QPoint Mouse;
+        QChar Axis;
+        QPoint Expected;
+    };
+    const Case Cases[] = {
+        {"current axis", {300, 400}, u'I', {280, 380}},
+        {"voltage axis", {300, 400}, u'U', {280, 260}},
+        {"voltage axis near the top", {300, 50}, u'U', {280, 0}},
+        {"near the left edge", {5, 400}, u'I', {0, 380}},
+        {"near the right edge", {1000, 400}, u'I', {544, 380}},
+        {"near the bottom", {300, 760}, u'I', {280, 648}},
+    };
+    for (const Case& Run : Cases)
+        EXPECT_EQ(AxisDialogPosition(Run.Mouse, Dialog, Screen, Run.Axis), Run.Expected)
+            << Run.Name;
+}
