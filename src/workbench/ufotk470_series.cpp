@@ -14,6 +14,7 @@
 #include "qnlib_translator.h"
 #include "thdtimer.h"
 #include "tk470_widgets.h"
+#include "ufooriginal.h"
 
 void TFoTK470::BindSeries() {
     Series.Attach(this, &SeriesDevice, &SeriesScope, Schuss.get());
@@ -63,8 +64,9 @@ void TFoTK470::DrawShot(const TSchuss& Shot) {
     ShotShown = true;
 }
 
-void TFoTK470::ShowRawIfVisible(TSchuss&) {
-    // The raw-value window is not part of the program yet: nothing to pass the shot on to.
+void TFoTK470::ShowRawIfVisible(TSchuss& Shot) {
+    if (FoOriginal != nullptr && FoOriginal->isVisible())
+        FoOriginal->ShowShot(Shot);
 }
 
 void TFoTK470::AddKennwert(double X, double Y) {

@@ -5,16 +5,24 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 
 #include <qcustomplot.h>
 
+#include "qnlib_msg.h"
+#include "qnlib_pfaddlg.h"
 #include "tk470_widgets.h"
 #include "ufooriginal.h"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -248,4 +256,76 @@ TEST_F(KeyTableTest, F1ShowsTheTraceAndSaysWhenDebugModeIsOff) {
     EXPECT_EQ(window->Debugmemo->toPlainText(), "Debugmode is off");
     PressKey(window.get(), Qt::Key_F1);
     EXPECT_TRUE(window->Debugmemo->isHidden());
+}
+
+namespace {
+
+// Answers the folder chooser as soon as it is shown.
+void WhenChooserShown(std::function<void(TPathdialog&)> Answer) {
+    auto* Poll = new QTimer;
+    QObject::connect(Poll, &QTimer::timeout, [Poll, Answer] {
+        if (Pathdialog == nullptr || !Pathdialog->isVisible())
+            return;
+        Poll->stop();
+        Poll->deleteLater();
+        Answer(*Pathdialog);
+    });
+    Poll->start(5);
+}
+
+} // namespace
+
+TEST_F(KeyTableTest, AChosenFolderBecomesTheDataFolderWithTheTestNameAsTyped) {
+    const QString Chosen = dir.filePath(QStringLiteral("Messungen"));
+    ASSERT_TRUE(QDir().mkpath(Chosen));
+    window->editTestname->setText(QStringLiteral("Prüfling 7"));
+    window->EditKennlinienNr->setValue(5);
+    WhenChooserShown([&](TPathdialog& Chooser) {
+        Chooser.SelectTreeFolder(Chosen);
+        Chooser.BitBtn1->click();
+    });
+    window->testpfadButtonClick();
+    EXPECT_EQ(DataPath, Chosen);
+    EXPECT_EQ(window->testpfad->text(), Chosen);
+    EXPECT_EQ(window->Pfadanzeige->text(), Chosen + "/Prüfling 7");
+    EXPECT_EQ(onDisk("PATH", "DataPath"), Chosen);
+    EXPECT_EQ(onDisk("Programm", "LetzterVersuchsPfad"), Chosen + "/Prüfling 7");
+    EXPECT_EQ(onDisk("Programm", "LetzteVersuchsNr"), "5");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(KeyTableTest, CancelOrAMissingFolderChangesNothing) {
+    const QString Before = DataPath;
+    const QString ShownBefore = window->testpfad->text();
+    const QString StoredBefore = onDisk("Programm", "LetzterVersuchsPfad").value_or(QString());
+    const QString Missing = dir.filePath(QStringLiteral("gibt es nicht"));
+    struct Case {
+        const char* Name;
+        std::function<void(TPathdialog&)> Answer;
+        QString Message;
+    };
+    const Case Cases[] = {
+        {"Cancel", [](TPathdialog& Chooser) { Chooser.BitBtn2->click(); }, QString()},
+        {"missing folder",
+         [&](TPathdialog& Chooser) {
+             Chooser.SelectTreeFolder(dir.path());
+             Chooser.EditPath->setText(Missing);
+             Chooser.BitBtn1->click();
+         },
+         "Pfad " + Missing + " konnte nicht erstellt werden"},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Name);
+        if (FoMsg != nullptr)
+            FoMsg->MsgLabel->clear();
+        WhenChooserShown(Run.Answer);
+        window->testpfadButtonClick();
+        EXPECT_EQ(DataPath, Before);
+        EXPECT_EQ(window->testpfad->text(), ShownBefore);
+        EXPECT_EQ(onDisk("Programm", "LetzterVersuchsPfad").value_or(QString()), StoredBefore);
+        EXPECT_FALSE(onDisk("PATH", "DataPath").has_value());
+        EXPECT_FALSE(QDir(Missing).exists());
+        EXPECT_EQ(FoMsg != nullptr ? FoMsg->MsgLabel->text() : QString(), Run.Message);
+    }
+    FreeMessageForm();
 }

@@ -184,3 +184,13 @@ TEST_F(RawValueWindowTest, F2ShowsAndHidesTheWindowWithTheCurrentShot) {
     QApplication::sendEvent(window.get(), &Press);
     EXPECT_FALSE(original->isVisible());
 }
+
+TEST_F(RawValueWindowTest, EachEvaluatedShotReachesTheWindowOnlyWhileItIsShown) {
+    TSchuss First = MakeShot(10, 1.0, 3);
+    window->ShowRawIfVisible(First);
+    EXPECT_EQ(original->ChannelV->dataCount(), 10);
+    original->hide();
+    TSchuss Second = MakeShot(30, 1.0, 3);
+    window->ShowRawIfVisible(Second);
+    EXPECT_EQ(original->ChannelV->dataCount(), 10);
+}
