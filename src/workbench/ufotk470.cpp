@@ -24,9 +24,11 @@
 #include <qcustomplot.h>
 
 #include "bspolyglotun.h"
+#include "charteditor.h"
 #include "qnlib_ini.h"
 #include "qnlib_str.h"
 #include "qnlib_translator.h"
+#include "shotcurve.h"
 #include "thdtimer.h"
 #include "tk470_forms.h"
 #include "tk470_widgets.h"
@@ -517,7 +519,7 @@ QWidget* TFoTK470::CreateLeftPanel() {
 void TFoTK470::CreateChart(QWidget* Parent) {
     XYChart = new QCustomPlot(Parent);
     XYChart->setObjectName(QStringLiteral("XYChart"));
-    XYChart->setBackground(ColorFromSetting(tk470keys::DefaultFarbeWall));
+    SetChartBackground(XYChart, ColorFromSetting(tk470keys::DefaultFarbeWall));
     XYChart->axisRect()->setBackground(ColorFromSetting(tk470keys::DefaultFarbescope));
     XYChart->legend->setVisible(false);
     XYChart->xAxis->setLabel(QStringLiteral("V"));
@@ -536,8 +538,12 @@ void TFoTK470::CreateChart(QWidget* Parent) {
         Series->setPen(QPen(Color));
         return Series;
     };
-    SerieSchuss =
-        AddSeries(QStringLiteral("SerieSchuss"), QStringLiteral("Schussbild"), SchussColor);
+    SerieSchuss = new TShotCurve(XYChart->xAxis, XYChart->yAxis);
+    SerieSchuss->setObjectName(QStringLiteral("SerieSchuss"));
+    SerieSchuss->setName(QStringLiteral("Schussbild"));
+    SerieSchuss->setPen(QPen(SchussColor));
+    // Plain lines as the old chart drew them; they also keep a whole record fast to draw.
+    SerieSchuss->setAntialiased(false);
     SerieKennwerte =
         AddSeries(QStringLiteral("SerieKennwerte"), QStringLiteral("Kennwerte"), KennwerteColor);
     SerieKennwerte->setScatterStyle(
@@ -611,6 +617,7 @@ void TFoTK470::CreateChart(QWidget* Parent) {
     Pausenpanel->hide();
 
     XYChart->setContextMenuPolicy(Qt::CustomContextMenu);
+    CreateCursorItems();
 }
 
 void TFoTK470::CreateTimers() {
@@ -667,6 +674,15 @@ void TFoTK470::BindEvents() {
     connect(usecursor, &QCheckBox::toggled, this, &TFoTK470::usecursorChange);
     for (QDoubleSpinBox* Edit : {EditStartwert_A, EditStartwert_T})
         connect(Edit, &QDoubleSpinBox::valueChanged, this, &TFoTK470::EditStartwertChange);
+    connect(UTracker, &QSlider::valueChanged, this, &TFoTK470::UTrackerChange);
+    connect(ITracker, &QSlider::valueChanged, this, &TFoTK470::ITrackerChange);
+    connect(
+        XYChart, &QCustomPlot::axisClick, this,
+        [this](QCPAxis* Axis, QCPAxis::SelectablePart, QMouseEvent*) { xychartClickAxis(Axis); });
+    connect(XYChart, &QCustomPlot::mouseMove, this,
+            [this](QMouseEvent* Event) { xychartMouseMove(Event->position().toPoint()); });
+    connect(Grafiksetup1, &QAction::triggered, this, &TFoTK470::Grafiksetup1Click);
+    MessbereichV->installEventFilter(this);
     ADCTimer->OnTimer = [this] { ADCTimerTimer(); };
     Progtimer->OnTimer = [this] { ProgtimerTimer(); };
     ParamTimer->OnTimer = [this] { ParamTimerTimer(); };
@@ -712,6 +728,14 @@ void TFoTK470::resizeEvent(QResizeEvent* Event) {
 }
 
 bool TFoTK470::eventFilter(QObject* Watched, QEvent* Event) {
+    // The range box sees a key only after the window's key handler has passed it on.
+    if (Watched == MessbereichV && Event->type() == QEvent::KeyPress && Event == ForwardedKey) {
+        auto* Key = static_cast<QKeyEvent*>(Event);
+        int Code = Key->key();
+        QChar Character = Key->text().isEmpty() ? QChar() : Key->text().at(0);
+        if (MessbereichVKeyDown(Code) || MessbereichVKeyPress(Character))
+            return true;
+    }
     if (Event->type() == QEvent::Resize && Watched == XYChart)
         PlaceChartOverlays();
     if (Event->type() == QEvent::KeyPress && Event != ForwardedKey) {

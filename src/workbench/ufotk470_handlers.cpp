@@ -90,13 +90,6 @@ void TFoTK470::SetBetriebsart(qint32 Mode) {
     EditBetriebsart->setCurrentIndex(Mode);
 }
 
-void TFoTK470::ClearShotAndKennwerte() {
-    SerieSchuss->data()->clear();
-    SerieKennwerte->data()->clear();
-    XYChart->replot();
-    ShotShown = false;
-}
-
 bool TFoTK470::FormKeyDown(int Key, Qt::KeyboardModifiers) {
     if (Key == Qt::Key_End) {
         AddDebugLine(TranslateText(TraceProgend));
@@ -151,11 +144,6 @@ void TFoTK470::testpfadChange() {
     Pfadanzeige->setText(testpfad->text() + u'/' + editTestname->text());
 }
 
-void TFoTK470::usecursorChange() {
-    xyCursor->Active = usecursor->isChecked();
-    Nearestpoint->Active = usecursor->isChecked();
-}
-
 void TFoTK470::StartuptimerTimer() {
     Startuptimer->setEnabled(false);
     if (ProgramClosing)
@@ -173,9 +161,10 @@ void TFoTK470::StartuptimerTimer() {
 
 void TFoTK470::InputTimerTimer() {}
 
-// Entry points whose work comes with the chart: they leave everything unchanged until then.
-void TFoTK470::ApplyBetriebsart() {}
-void TFoTK470::UpdateAxes() {}
 void TFoTK470::SendParameters() {
     Link.SendParameters();
 }
+
+// The axis-scale dialog comes with the setup dialogs; until then a click on an axis changes
+// nothing.
+void TFoTK470::EditAxisScales(QChar) {}

@@ -99,6 +99,13 @@ inline const QString KeySchussanzeige_manuell = QStringLiteral("Schussanzeige_ma
 inline const QString KeySchussanzeige_oc = QStringLiteral("Schussanzeige_oc");
 inline const QString KeySchussanzeige_tc = QStringLiteral("Schussanzeige_tc");
 inline constexpr bool DefaultSchussanzeige = false;
+// The operator's own axis scaling, in A and V; Ticks is the increment.
+inline const QString KeyUser_Imax = QStringLiteral("User_Imax");
+inline const QString KeyUser_Imin = QStringLiteral("User_Imin");
+inline const QString KeyUser_ITicks = QStringLiteral("User_ITicks");
+inline const QString KeyUser_Umax = QStringLiteral("User_Umax");
+inline const QString KeyUser_Umin = QStringLiteral("User_Umin");
+inline const QString KeyUser_UTicks = QStringLiteral("User_UTicks");
 inline const QString KeyFarbeaKennlinie = QStringLiteral("FarbeaKennlinie");
 
 // Fehlercodes
