@@ -458,3 +458,8 @@ void TFoOriginal::closeEvent(QCloseEvent* Event) {
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
     Event->accept();
 }
+
+void TFoOriginal::TakeAxes(const TAxisSettings& Voltage, const TAxisSettings& Current) {
+    VoltageAxis = Voltage;
+    CurrentAxis = Current;
+}

@@ -4,6 +4,7 @@
 // on its own vertical axis, with a marker at the measuring point. Its voltage and current axes
 // follow the main chart's.
 
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -35,6 +36,15 @@ inline constexpr int DefaultRand_Oben = 10;
 inline constexpr int DefaultPos_Gateachse = -60;
 } // namespace urwertkeys
 
+// An axis as the main chart hands it on: title, range, label increment and label format.
+struct TAxisSettings {
+    QString Title;
+    double Minimum = 0.0;
+    double Maximum = 0.0;
+    double Increment = 0.0;
+    QString Format;
+};
+
 class TFoOriginal : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +55,9 @@ public:
     void ShowShot(const TSchuss& Schuss);
     // The voltage axis takes over the main chart's bottom axis, the current axis its left axis.
     void TakeMainAxes(const QCustomPlot& MainChart);
+    // The main chart's axes as the main window last scaled them: its voltage axis and its
+    // current axis, kept as handed on. ShowShot itself takes the axes from the main chart.
+    void TakeAxes(const TAxisSettings& Voltage, const TAxisSettings& Current);
 
     // Handlers bound in the window definition.
     void FormCreate();
@@ -77,6 +90,8 @@ public:
     QAction* ZeigStrom = nullptr;
     QAction* ZeigSpannung = nullptr;
     TbsPolyglotTranslator* bsPolyglotTranslator = nullptr;
+    TAxisSettings VoltageAxis;
+    TAxisSettings CurrentAxis;
 
     // The value labels of the three markers (shown by the "Mark" boxes).
     QCPItemText* MarkLabelA = nullptr;

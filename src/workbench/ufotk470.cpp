@@ -24,9 +24,11 @@
 #include <qcustomplot.h>
 
 #include "bspolyglotun.h"
+#include "charteditor.h"
 #include "qnlib_ini.h"
 #include "qnlib_str.h"
 #include "qnlib_translator.h"
+#include "shotcurve.h"
 #include "thdtimer.h"
 #include "tk470_forms.h"
 #include "tk470_widgets.h"
@@ -517,7 +519,7 @@ QWidget* TFoTK470::CreateLeftPanel() {
 void TFoTK470::CreateChart(QWidget* Parent) {
     XYChart = new QCustomPlot(Parent);
     XYChart->setObjectName(QStringLiteral("XYChart"));
-    XYChart->setBackground(ColorFromSetting(tk470keys::DefaultFarbeWall));
+    SetChartBackground(XYChart, ColorFromSetting(tk470keys::DefaultFarbeWall));
     XYChart->axisRect()->setBackground(ColorFromSetting(tk470keys::DefaultFarbescope));
     XYChart->legend->setVisible(false);
     XYChart->xAxis->setLabel(QStringLiteral("V"));
@@ -536,8 +538,12 @@ void TFoTK470::CreateChart(QWidget* Parent) {
         Series->setPen(QPen(Color));
         return Series;
     };
-    SerieSchuss =
-        AddSeries(QStringLiteral("SerieSchuss"), QStringLiteral("Schussbild"), SchussColor);
+    SerieSchuss = new TShotCurve(XYChart->xAxis, XYChart->yAxis);
+    SerieSchuss->setObjectName(QStringLiteral("SerieSchuss"));
+    SerieSchuss->setName(QStringLiteral("Schussbild"));
+    SerieSchuss->setPen(QPen(SchussColor));
+    // Plain lines as the old chart drew them; they also keep a whole record fast to draw.
+    SerieSchuss->setAntialiased(false);
     SerieKennwerte =
         AddSeries(QStringLiteral("SerieKennwerte"), QStringLiteral("Kennwerte"), KennwerteColor);
     SerieKennwerte->setScatterStyle(
@@ -611,6 +617,7 @@ void TFoTK470::CreateChart(QWidget* Parent) {
     Pausenpanel->hide();
 
     XYChart->setContextMenuPolicy(Qt::CustomContextMenu);
+    CreateCursorItems();
 }
 
 void TFoTK470::CreateTimers() {
@@ -668,6 +675,14 @@ void TFoTK470::BindEvents() {
     for (QDoubleSpinBox* Edit : {EditStartwert_A, EditStartwert_T})
         connect(Edit, &QDoubleSpinBox::valueChanged, this, &TFoTK470::EditStartwertChange);
     BindCommandEvents();
+    connect(UTracker, &QSlider::valueChanged, this, &TFoTK470::UTrackerChange);
+    connect(ITracker, &QSlider::valueChanged, this, &TFoTK470::ITrackerChange);
+    connect(
+        XYChart, &QCustomPlot::axisClick, this,
+        [this](QCPAxis* Axis, QCPAxis::SelectablePart, QMouseEvent*) { xychartClickAxis(Axis); });
+    connect(XYChart, &QCustomPlot::mouseMove, this,
+            [this](QMouseEvent* Event) { xychartMouseMove(Event->position().toPoint()); });
+    connect(Grafiksetup1, &QAction::triggered, this, &TFoTK470::Grafiksetup1Click);
     ADCTimer->OnTimer = [this] { ADCTimerTimer(); };
     Progtimer->OnTimer = [this] { ProgtimerTimer(); };
     ParamTimer->OnTimer = [this] { ParamTimerTimer(); };
@@ -723,12 +738,20 @@ bool TFoTK470::eventFilter(QObject* Watched, QEvent* Event) {
         if (Widget != nullptr && Widget->window() == this) {
             // A key the control ignored goes up its parents as the same event: the key handler
             // has seen it already.
+            auto* Key = static_cast<QKeyEvent*>(Event);
+            // The range box sees a key only after the window's key handler has passed it on.
+            auto RangeBoxTakes = [this, Widget, Key] {
+                if (Widget != MessbereichV)
+                    return false;
+                int Code = Key->key();
+                QChar Character = Key->text().isEmpty() ? QChar() : Key->text().at(0);
+                return MessbereichVKeyDown(Code) || MessbereichVKeyPress(Character);
+            };
             if (Event == KeyInDelivery && KeyReceiver != nullptr &&
                 Widget == KeyReceiver->parentWidget()) {
                 KeyReceiver = Widget;
-                return false;
+                return RangeBoxTakes();
             }
-            auto* Key = static_cast<QKeyEvent*>(Event);
             if (FormKeyDown(Key->key(), Key->modifiers())) {
                 KeyInDelivery = nullptr;
                 Key->accept();
@@ -736,6 +759,8 @@ bool TFoTK470::eventFilter(QObject* Watched, QEvent* Event) {
             }
             KeyInDelivery = Event;
             KeyReceiver = Widget;
+            if (RangeBoxTakes())
+                return true;
         }
     }
     return QWidget::eventFilter(Watched, Event);

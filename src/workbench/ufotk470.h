@@ -22,12 +22,17 @@
 #include "seriesadapters.h"
 #include "seriescontroller.h"
 #include "seriesview.h"
+#include "shotcurve.h"
 #include "tschuss.h"
 #include "uhs4dll.h"
 
 class QCheckBox;
 class QComboBox;
+class QCPAxis;
 class QCPCurve;
+class QCPItemEllipse;
+class QCPItemLine;
+class QCPItemStraightLine;
 class QCustomPlot;
 class QDoubleSpinBox;
 class QFrame;
@@ -45,6 +50,7 @@ class QToolButton;
 class TArrow;
 class TButtonEdit;
 class TChartListBox;
+
 class TCheckLed;
 class TThreadedTimer;
 class TValueDisplay;
@@ -149,9 +155,26 @@ public:
     void ProgtimerTimer();
     void EditStartwertChange();
     void usecursorChange();
+    // Both return true when the key is taken away from the range box.
+    bool MessbereichVKeyDown(int& Key);
+    bool MessbereichVKeyPress(QChar& Key);
+    void UTrackerChange();
+    void ITrackerChange();
+    void xychartClickAxis(QCPAxis* Axis);
+    void xychartMouseMove(const QPoint& Position);
+    void Grafiksetup1Click();
 
-    // Operations of the series, the chart and the start sequence whose contents come with their
-    // own parts of the window; until then they change nothing.
+    // The chart's own editor dialog on the main chart (modal).
+    void ShowChartEditor();
+    // The axis-scale dialog for the current axis ('I') or the voltage axis ('U').
+    void EditAxisScales(QChar Axis);
+    // The trajectory point nearest to the mouse: Index stays as the caller set it when none is
+    // nearer than the start distance or the series is absent.
+    void NearestPoint(const TShotCurve* Series, qint32 X, qint32 Y, qint32& Distance,
+                      qint32& PixelX, qint32& PixelY, qint32& Index) const;
+
+    // Operations of the series and the start sequence whose contents come with their own parts
+    // of the window; until then they change nothing.
     void ApplyBetriebsart() override;
     void UpdateAxes() override;
     void ArmScope();
@@ -161,8 +184,6 @@ public:
     qint32 GetScaleAIndex() const;
     // The setup dialog: acquisition settings, colours and shot display, applied and stored.
     void RunSetup();
-    // The axis-scale dialog for the current axis ('I') or the voltage axis ('U').
-    void EditAxisScales(QChar Axis);
 
     // Curve family: the characteristic points stored as numbered curves in slots 1 .. 16 (chart
     // series 2 .. 17), the curve list and its number and title edits.
@@ -275,7 +296,7 @@ public:
     QLabel* Pfadanzeige = nullptr;
     std::array<QLabel*, 3> HTMLabels{};
     QCustomPlot* XYChart = nullptr;
-    QCPCurve* SerieSchuss = nullptr;
+    TShotCurve* SerieSchuss = nullptr;
     QCPCurve* SerieKennwerte = nullptr;
     std::array<QCPCurve*, CurveSlotCount> CurveSeries{}; // Series1 .. Series16
     TChartTool* xyCursor = nullptr;
@@ -378,6 +399,17 @@ private:
     void BindSeries();
     void BindCommandEvents();
     void PlaceChartOverlays();
+    void CreateCursorItems();
+    void ShowCursorItems(const QPoint& Mouse, bool PointFound, const QPoint& Point);
+    void ApplyChartColors();
+    void ApplyReadOutFormats();
+
+    // What the cursor tools draw: the cross-hair at the mouse, the mark on the nearest point
+    // and its line to the mouse.
+    QCPItemStraightLine* CursorHorizontal = nullptr;
+    QCPItemStraightLine* CursorVertical = nullptr;
+    QCPItemEllipse* NearestMark = nullptr;
+    QCPItemLine* NearestLine = nullptr;
 
     // Steps of FormCreate that read the settings.
     void ReadTestFolder();

@@ -89,13 +89,6 @@ void TFoTK470::SetBetriebsart(qint32 Mode) {
     EditBetriebsart->setCurrentIndex(Mode);
 }
 
-void TFoTK470::ClearShotAndKennwerte() {
-    SerieSchuss->data()->clear();
-    SerieKennwerte->data()->clear();
-    XYChart->replot();
-    ShotShown = false;
-}
-
 void TFoTK470::Editchange() {
     ParamTimer->setEnabled(false);
     EditAnstieg->setMaximum(editLastdauer->value());
@@ -141,11 +134,6 @@ void TFoTK470::testpfadChange() {
     Pfadanzeige->setText(testpfad->text() + u'/' + editTestname->text());
 }
 
-void TFoTK470::usecursorChange() {
-    xyCursor->Active = usecursor->isChecked();
-    Nearestpoint->Active = usecursor->isChecked();
-}
-
 void TFoTK470::StartuptimerTimer() {
     Startuptimer->setEnabled(false);
     if (ProgramClosing)
@@ -163,9 +151,6 @@ void TFoTK470::StartuptimerTimer() {
 
 void TFoTK470::InputTimerTimer() {}
 
-// Entry points whose work comes with the chart: they leave everything unchanged until then.
-void TFoTK470::ApplyBetriebsart() {}
-void TFoTK470::UpdateAxes() {}
 void TFoTK470::SendParameters() {
     Link.SendParameters();
 }

@@ -99,6 +99,7 @@ inline const QString KeySchussanzeige_manuell = QStringLiteral("Schussanzeige_ma
 inline const QString KeySchussanzeige_oc = QStringLiteral("Schussanzeige_oc");
 inline const QString KeySchussanzeige_tc = QStringLiteral("Schussanzeige_tc");
 inline constexpr bool DefaultSchussanzeige = false;
+// The operator's own axis scaling, in A and V; Ticks is the increment.
 inline const QString KeyUser_Imax = QStringLiteral("User_Imax");
 inline const QString KeyUser_Imin = QStringLiteral("User_Imin");
 inline const QString KeyUser_ITicks = QStringLiteral("User_ITicks");

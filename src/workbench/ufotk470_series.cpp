@@ -57,18 +57,6 @@ TSeriesControls TFoTK470::SeriesControls() const {
     return C;
 }
 
-void TFoTK470::DrawShot(const TSchuss& Shot) {
-    SerieSchuss->setData(Shot.V, Shot.I);
-    // Drawn once the poll has scheduled the next pulse.
-    XYChart->replot(QCustomPlot::rpQueuedReplot);
-    ShotShown = true;
-}
-
-void TFoTK470::ShowRawIfVisible(TSchuss& Shot) {
-    if (FoOriginal != nullptr && FoOriginal->isVisible())
-        FoOriginal->ShowShot(Shot);
-}
-
 void TFoTK470::AddKennwert(double X, double Y) {
     SerieKennwerte->addData(X, Y);
     XYChart->replot(QCustomPlot::rpQueuedReplot);

@@ -105,13 +105,12 @@ TEST_F(CurveFixture, ImagesShowOnlyTheirCurve) {
     W.XYChart->xAxis->setRange(0, 10);
     W.XYChart->yAxis->setRange(0, 10);
     for (auto [Series, Color] :
-         {std::pair{W.SerieSchuss, ShotColor}, std::pair{W.SerieKennwerte, PointsColor},
-          std::pair{W.ChartSeries(2), SlotColor}}) {
+         {std::pair<QCPCurve*, QColor>{W.SerieSchuss, ShotColor},
+          std::pair{W.SerieKennwerte, PointsColor}, std::pair{W.ChartSeries(2), SlotColor}}) {
         Series->setPen(QPen(Color, LineWidth));
         Series->setScatterStyle(QCPScatterStyle::ssNone);
     }
-    W.SerieSchuss->addData(1, 9);
-    W.SerieSchuss->addData(9, 9);
+    W.SerieSchuss->setValues({1, 9}, {9, 9}, 2);
     addPoints({{1, 5}, {9, 5}});
     store(1, "a");
     W.SerieKennwerte->data()->clear();

@@ -162,14 +162,17 @@ TEST_F(SetupDialogTest, ACheckBoxShowsTheSwitchOfTheModeItNames) {
 }
 
 TEST_F(SetupDialogTest, ASetupRedrawsTheShownShot) {
-    writeSettings({});
+    // The chart draws a shot only where the mode's shot display is switched on.
+    writeSettings({"[Charteinstellungen]", "Schussanzeige_manuell=ja", "Schussanzeige_oc=ja",
+                   "Schussanzeige_tc=ja"});
     create();
     window->Schuss->V = {1.0, 2.0, 3.0};
     window->Schuss->I = {4.0, 5.0, 6.0};
     window->Schuss->Count = 3;
     window->ShotShown = true;
+    ASSERT_EQ(window->SerieSchuss->Count(), 0);
     runSetup(false);
-    EXPECT_EQ(window->SerieSchuss->dataCount(), 3);
+    EXPECT_EQ(window->SerieSchuss->Count(), 3);
 }
 
 TEST(ScopeSetupFields, SpinFieldsHoldTheirBoundsAndColoursOutsideTheListAreKept) {

@@ -1,0 +1,465 @@
+// The main chart: the shot trajectory, the axes from the scales or the operator's scaling, the
+// trackers and the voltage-range box, the mode switch and the cursor read-out.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTimer>
+
+#include <qcustomplot.h>
+
+#include "chartaxes.h"
+#include "charteditor.h"
+#include "shotcurve.h"
+#include "tk470_fixture.h"
+#include "tk470_widgets.h"
+#include "ufooriginal.h"
+
+namespace {
+
+const QColor Rising(0, 0, 255);
+const QColor Falling(255, 0, 255);
+
+// A small shot: the current rises along the voltage and falls back.
+TSchuss MakeShot(qint32 MPIndex) {
+    TSchuss Shot;
+    Shot.V = {0.5, 2.0, 4.0, 6.0, 8.0, 9.0};
+    Shot.I = {1.0, 3.0, 6.0, 8.0, 5.0, 2.0};
+    Shot.Count = static_cast<qint32>(Shot.V.size());
+    Shot.MPIndex = MPIndex;
+    return Shot;
+}
+
+int CountPixels(const QImage& Image, const QColor& Color) {
+    int Count = 0;
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X)
+            Count += Image.pixelColor(X, Y) == Color ? 1 : 0;
+    return Count;
+}
+
+class ChartFixture : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        savedDebug = DebugModus;
+    }
+    void TearDown() override {
+        DebugModus = savedDebug;
+        MainWindowFixture::TearDown();
+    }
+
+    // A window that draws the shot in every mode, in two colours of its own.
+    TFoTK470& createDrawing(const QStringList& More = {}) {
+        QStringList Lines = {"[Charteinstellungen]",
+                             "Schussanzeige_manuell=ja",
+                             "Schussanzeige_oc=ja",
+                             "Schussanzeige_tc=ja",
+                             "Farbeansteigend=" + QString::number(ColorToSetting(Rising)),
+                             "Farbeabfallend=" + QString::number(ColorToSetting(Falling))};
+        writeSettings(Lines + More);
+        return create();
+    }
+
+    int debugLinesStartingWith(const QString& Start) const {
+        int Count = 0;
+        for (const QString& Line : window->Debugmemo->toPlainText().split(u'\n'))
+            Count += Line.startsWith(Start) ? 1 : 0;
+        return Count;
+    }
+
+    static void expectAxis(const QCPAxis* Axis, double Minimum, double Maximum, double Increment,
+                           const QString& Format, const QString& Title) {
+        EXPECT_NEAR(Axis->range().lower, Minimum, 1e-9);
+        EXPECT_NEAR(Axis->range().upper, Maximum, 1e-9);
+        auto Ticker = Axis->ticker().dynamicCast<TFormatTicker>();
+        ASSERT_FALSE(Ticker.isNull());
+        EXPECT_DOUBLE_EQ(Ticker->tickStep(), Increment);
+        EXPECT_EQ(Ticker->Format(), Format);
+        EXPECT_EQ(Axis->label(), Title);
+    }
+
+    bool savedDebug = false;
+};
+
+} // namespace
+
+TEST_F(ChartFixture, WithTheDisplaySwitchesOffDrawShotChangesNothing) {
+    writeSettings({});
+    TFoTK470& W = create();
+    ASSERT_TRUE(W.Series.AxesDirty);
+    TSchuss Shot = MakeShot(3);
+    Shot.OverA = Shot.OverV = true;
+    for (int Mode = 0; Mode < 3; ++Mode) {
+        W.EditBetriebsart->setCurrentIndex(Mode);
+        W.Series.AxesDirty = true;
+        W.DrawShot(Shot);
+        EXPECT_EQ(W.SerieSchuss->Count(), 0) << Mode;
+        EXPECT_FALSE(W.ShotShown);
+        EXPECT_FALSE(W.OverA->isVisibleTo(&W));
+        EXPECT_FALSE(W.OverV->isVisibleTo(&W));
+        EXPECT_TRUE(W.Series.AxesDirty) << "no axis update";
+    }
+}
+
+TEST_F(ChartFixture, EachModeDrawsOnlyWithItsOwnSwitch) {
+    writeSettings({"[Charteinstellungen]", "Schussanzeige_oc=ja"});
+    TFoTK470& W = create();
+    const TSchuss Shot = MakeShot(3);
+    W.EditBetriebsart->setCurrentIndex(ModeManual);
+    W.DrawShot(Shot);
+    EXPECT_FALSE(W.ShotShown);
+    W.EditBetriebsart->setCurrentIndex(ModeOutput);
+    W.DrawShot(Shot);
+    EXPECT_TRUE(W.ShotShown);
+    EXPECT_EQ(W.SerieSchuss->Count(), Shot.Count);
+    // Switched off again: the drawn trajectory stays.
+    W.EditBetriebsart->setCurrentIndex(ModeTransfer);
+    W.DrawShot(MakeShot(1));
+    EXPECT_EQ(W.SerieSchuss->ColorRuns().at(1).First, 3);
+}
+
+TEST_F(ChartFixture, DrawShotTakesTheArraysWholeAndSplitsTheColoursAtTheMeasuringPoint) {
+    TFoTK470& W = createDrawing();
+    W.Series.AxesDirty = true;
+    const TSchuss Shot = MakeShot(2);
+    W.DrawShot(Shot);
+    EXPECT_TRUE(W.ShotShown);
+    EXPECT_FALSE(W.Series.AxesDirty);
+    EXPECT_EQ(W.SerieSchuss->XValues().constData(), Shot.V.constData());
+    EXPECT_EQ(W.SerieSchuss->YValues().constData(), Shot.I.constData());
+    EXPECT_EQ(W.SerieSchuss->Count(), 6);
+    for (int Index = 0; Index < Shot.Count; ++Index)
+        EXPECT_EQ(W.SerieSchuss->PointColor(Index), Index < 2 ? Rising : Falling) << Index;
+}
+
+TEST_F(ChartFixture, MeasuringPointAtEitherEndDrawsTheTrajectoryInOneColour) {
+    TFoTK470& W = createDrawing();
+    W.resize(800, 600);
+    struct Case {
+        qint32 MPIndex;
+        QColor Shown;
+        QColor Absent;
+    };
+    for (const Case& Row : {Case{0, Falling, Rising}, Case{6, Rising, Falling}}) {
+        W.DrawShot(MakeShot(Row.MPIndex));
+        for (int Index = 0; Index < 6; ++Index)
+            EXPECT_EQ(W.SerieSchuss->PointColor(Index), Row.Shown) << Row.MPIndex;
+        const QImage Picture = W.XYChart->toPixmap(600, 400).toImage();
+        EXPECT_GT(CountPixels(Picture, Row.Shown), 20) << Row.MPIndex;
+        EXPECT_EQ(CountPixels(Picture, Row.Absent), 0) << Row.MPIndex;
+    }
+}
+
+TEST_F(ChartFixture, OverflowArrowsFollowTheShotAndStayWhenCleared) {
+    TFoTK470& W = createDrawing();
+    TSchuss Shot = MakeShot(3);
+    Shot.OverA = true;
+    W.DrawShot(Shot);
+    EXPECT_TRUE(W.OverA->isVisibleTo(&W));
+    EXPECT_FALSE(W.OverV->isVisibleTo(&W));
+    W.SerieKennwerte->addData(1.0, 2.0);
+    W.ClearShotAndKennwerte();
+    EXPECT_FALSE(W.ShotShown);
+    EXPECT_EQ(W.SerieSchuss->Count(), 0);
+    EXPECT_TRUE(W.SerieKennwerte->data()->isEmpty());
+    EXPECT_TRUE(W.OverA->isVisibleTo(&W));
+    Shot.OverA = false;
+    Shot.OverV = true;
+    W.DrawShot(Shot);
+    EXPECT_FALSE(W.OverA->isVisibleTo(&W));
+    EXPECT_TRUE(W.OverV->isVisibleTo(&W));
+}
+
+TEST_F(ChartFixture, CurrentScaleTenAmperesGivesItsAxisAndReadOutFormats) {
+    writeSettings({});
+    TFoTK470& W = create();
+    W.Series.AxesDirty = false;
+    W.ITracker->setValue(3);
+    EXPECT_EQ(W.Series.ShownScaleA, 3);
+    expectAxis(W.XYChart->yAxis, -1.1, 11.1, 1, "#0.0", "A");
+    for (TValueDisplay* Display : {W.Stromcursor, W.StromKPunkt}) {
+        EXPECT_EQ(Display->Decimals(), 1);
+        EXPECT_EQ(Display->DisplayFormat(), "#0.0 A");
+    }
+    W.StromKPunkt->setValue(7.24);
+    EXPECT_EQ(W.StromKPunkt->text(), "7,2 A");
+    EXPECT_EQ(W.GatespannungKpunkt->DisplayFormat(), "#0.00 V");
+}
+
+TEST_F(ChartFixture, TransferModeTakesTheVoltageAxisFromTheGateScale) {
+    writeSettings({"[Scale_V]", "Format_00=#0.000"});
+    TFoTK470& W = create();
+    TFoOriginal Raw;
+    // Already in the 20 V range: the mode switch itself leaves the axes to the next update.
+    W.EditBetriebsart->setCurrentIndex(ModeTransfer);
+    W.UpdateAxes();
+    expectAxis(W.XYChart->xAxis, -2.2, 22.2, 2, "#0.00", "V");
+    EXPECT_EQ(Raw.VoltageAxis.Title, "V");
+    EXPECT_NEAR(Raw.VoltageAxis.Maximum, 22.2, 1e-9);
+    EXPECT_EQ(Raw.CurrentAxis.Title, W.XYChart->yAxis->label());
+
+    W.UTracker->setValue(0);
+    EXPECT_EQ(W.Series.ShownScaleV, 0);
+    expectAxis(W.XYChart->xAxis, -2.2, 22.2, 2, "#0.00", "V");
+    EXPECT_EQ(W.Spannungcursor->DisplayFormat(), "#0.00 V");
+    EXPECT_EQ(W.SpannungKPunkt->DisplayFormat(), "#0.000 V");
+    EXPECT_EQ(W.SpannungKPunkt->Decimals(), 2);
+
+    W.EditBetriebsart->setCurrentIndex(ModeOutput);
+    W.UTracker->setValue(1);
+    expectAxis(W.XYChart->xAxis, -0.22, 2.22, 0.2, "#0.00", "V");
+}
+
+TEST_F(ChartFixture, UserScalingAppliesInEveryModeUntilATrackerMoves) {
+    writeSettings({"[Charteinstellungen]", "User_Umin=0", "User_Umax=20", "User_UTicks=2",
+                   "User_Imin=0", "User_Imax=100", "User_ITicks=10"});
+    TFoTK470& W = create();
+    W.Series.AxesDirty = false;
+    const qint32 ShownA = W.Series.ShownScaleA;
+    W.UserScaling = true;
+    for (int Mode : {ModeManual, ModeTransfer}) {
+        W.EditBetriebsart->setCurrentIndex(Mode);
+        W.UpdateAxes();
+        SCOPED_TRACE(Mode);
+        EXPECT_NEAR(W.XYChart->xAxis->range().lower, -1.1, 1e-9);
+        EXPECT_NEAR(W.XYChart->xAxis->range().upper, 21.1, 1e-9);
+        EXPECT_NEAR(W.XYChart->yAxis->range().lower, -5.5, 1e-9);
+        EXPECT_NEAR(W.XYChart->yAxis->range().upper, 105.5, 1e-9);
+        EXPECT_DOUBLE_EQ(FormatTicker(W.XYChart->yAxis).tickStep(), 10);
+        EXPECT_EQ(W.Series.ShownScaleA, ShownA);
+    }
+    EXPECT_DOUBLE_EQ(W.UserScale[3], 20);
+
+    W.EditBetriebsart->setCurrentIndex(ModeManual);
+    W.ITracker->setValue(3);
+    EXPECT_FALSE(W.UserScaling);
+    expectAxis(W.XYChart->yAxis, -1.1, 11.1, 1, "#0.0", "A");
+    EXPECT_EQ(onDisk("Charteinstellungen", "User_Umax"), "20");
+    // The next OK of the axis dialog brings the stored values back.
+    W.UserScaling = true;
+    W.UpdateAxes();
+    EXPECT_NEAR(W.XYChart->yAxis->range().upper, 105.5, 1e-9);
+}
+
+TEST_F(ChartFixture, TrackerMoveWhileTheAxesFollowTheRangeIsSetBackOnceWithoutASecondUpdate) {
+    writeSettings({});
+    TFoTK470& W = create();
+    DebugModus = true;
+    W.Series.AxesDirty = true;
+    const qint32 RangeScale = hs4->RangeA[W.Link.RangeAIndex].ScaleIndex;
+    ASSERT_NE(RangeScale, 3);
+    W.ITracker->setValue(3);
+    EXPECT_EQ(W.ITracker->value(), RangeScale);
+    EXPECT_EQ(W.Series.ShownScaleA, RangeScale);
+    EXPECT_FALSE(W.Series.AxesDirty);
+    EXPECT_EQ(debugLinesStartingWith("Skala A = "), 1);
+    EXPECT_EQ(debugLinesStartingWith("Skala V = "), 1);
+    EXPECT_TRUE(W.Debugmemo->toPlainText().startsWith("Skala A = 3 MB A = "));
+
+    W.ITracker->setValue(3);
+    EXPECT_EQ(W.Series.ShownScaleA, 3);
+    EXPECT_EQ(W.ITracker->value(), 3);
+    EXPECT_EQ(debugLinesStartingWith("Skala A = "), 2);
+}
+
+TEST_F(ChartFixture, VoltageRangeChoiceSetsTheScaleAndIsStoredButNotWhileCreating) {
+    writeSettings({"[Betriebsart]", "MessbereichV=0"});
+    TFoTK470& W = create();
+    W.MessbereichV->setCurrentIndex(3);
+    EXPECT_EQ(onDisk("Betriebsart", "MessbereichV"), "3");
+    EXPECT_EQ(W.Series.ShownScaleV, hs4->RangeV[3].ScaleIndex);
+    EXPECT_EQ(W.UTracker->value(), hs4->RangeV[3].ScaleIndex);
+    const TSkala& Shown = ScaleV.at(hs4->RangeV[3].ScaleIndex);
+    EXPECT_NEAR(W.XYChart->xAxis->range().upper, Shown.SkalaMax + 1.1 * Shown.Ticks, 1e-9);
+
+    W.Updating = true;
+    W.MessbereichV->setCurrentIndex(1);
+    EXPECT_EQ(W.Series.RangeVIndex, 1);
+    EXPECT_EQ(W.Series.ShownScaleV, hs4->RangeV[3].ScaleIndex);
+    EXPECT_EQ(onDisk("Betriebsart", "MessbereichV"), "3");
+}
+
+TEST_F(ChartFixture, SpaceNeverReachesTheRangeBoxButOtherKeysDo) {
+    writeSettings({"[Betriebsart]", "MessbereichV=1"});
+    TFoTK470& W = create();
+    W.show();
+    W.MessbereichV->setFocus();
+    QKeyEvent Space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(W.MessbereichV, &Space);
+    QApplication::processEvents();
+    EXPECT_FALSE(W.MessbereichV->view()->isVisible());
+    EXPECT_EQ(W.MessbereichV->currentIndex(), 1);
+    QKeyEvent Down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(W.MessbereichV, &Down);
+    EXPECT_EQ(W.MessbereichV->currentIndex(), 2);
+
+    int Key = Qt::Key_Space;
+    EXPECT_TRUE(W.MessbereichVKeyDown(Key));
+    EXPECT_EQ(Key, 0);
+    QChar Character(u' ');
+    EXPECT_TRUE(W.MessbereichVKeyPress(Character));
+    EXPECT_TRUE(Character.isNull());
+}
+
+TEST_F(ChartFixture, ModeSwitchEnablesTheFieldsOfItsMode) {
+    writeSettings({});
+    TFoTK470& W = create();
+    struct Case {
+        int Mode;
+        bool Output;
+        bool Transfer;
+        bool Clear;
+        bool Laststrom;
+        bool GateSpannung;
+    };
+    for (const Case& Row :
+         {Case{0, false, false, false, true, true}, Case{1, true, false, true, false, true},
+          Case{2, false, true, true, false, false}}) {
+        SCOPED_TRACE(Row.Mode);
+        W.EditBetriebsart->setCurrentIndex(Row.Mode);
+        W.ApplyBetriebsart();
+        for (QWidget* Field : std::initializer_list<QWidget*>{W.EditStartwert_A, W.EditIncwert_A,
+                                                              W.Autoinc_A, W.EditMaxStrom_A})
+            EXPECT_EQ(Field->isEnabled(), Row.Output) << Field->objectName().toStdString();
+        for (QWidget* Field : std::initializer_list<QWidget*>{W.EditStartwert_T, W.EditIncwert_T,
+                                                              W.EditMaxStrom_T, W.EditSpannung_T})
+            EXPECT_EQ(Field->isEnabled(), Row.Transfer) << Field->objectName().toStdString();
+        EXPECT_EQ(W.loeschenbeimstart->isEnabled(), Row.Clear);
+        EXPECT_EQ(W.editlaststrom->isEnabled(), Row.Laststrom);
+        EXPECT_EQ(W.EditGateSpannung->isEnabled(), Row.GateSpannung);
+        EXPECT_EQ(W.outputbox->isVisibleTo(&W), Row.Output);
+        EXPECT_EQ(W.transferbox->isVisibleTo(&W), Row.Transfer);
+    }
+}
+
+TEST_F(ChartFixture, TransferModeLocksTwentyVoltsAndLeavingItUnlocksWithTwentyVoltsKept) {
+    writeSettings({"[Betriebsart]", "MessbereichV=0"});
+    TFoTK470& W = create();
+    W.EditBetriebsart->setCurrentIndex(ModeTransfer);
+    EXPECT_EQ(W.MessbereichV->currentIndex(), 3);
+    EXPECT_FALSE(W.MessbereichV->isEnabled());
+    EXPECT_EQ(onDisk("Betriebsart", "MessbereichV"), "3");
+    EXPECT_DOUBLE_EQ(hs4->ActiveRangeV.Fullrange, hs4->RangeV[3].Fullrange);
+    W.EditBetriebsart->setCurrentIndex(ModeManual);
+    EXPECT_TRUE(W.MessbereichV->isEnabled());
+    EXPECT_EQ(W.MessbereichV->currentIndex(), 3);
+}
+
+TEST_F(ChartFixture, StepWidthsFollowTheValuesOnlyWhenTheModeIsApplied) {
+    writeSettings({});
+    TFoTK470& W = create();
+    struct Case {
+        QDoubleSpinBox* Field;
+        double Value;
+        double Step;
+    };
+    const std::vector<Case> Rows = {{W.editlaststrom, 800, 10},
+                                    {W.EditMaxStrom_A, 799.9, 1},
+                                    {W.EditStartwert_A, 200, 1},
+                                    {W.EditMaxStrom_T, 199.9, 0.1},
+                                    {W.EditStartwert_T, 1000, 10}};
+    for (const Case& Row : Rows)
+        Row.Field->setValue(Row.Value);
+    const double IncStep = W.EditIncwert_A->singleStep();
+    W.ApplyBetriebsart();
+    for (const Case& Row : Rows)
+        EXPECT_DOUBLE_EQ(Row.Field->singleStep(), Row.Step)
+            << Row.Field->objectName().toStdString();
+    EXPECT_DOUBLE_EQ(W.EditIncwert_A->singleStep(), IncStep);
+
+    W.editlaststrom->setValue(150);
+    EXPECT_DOUBLE_EQ(W.editlaststrom->singleStep(), 10);
+    W.ApplyBetriebsart();
+    EXPECT_DOUBLE_EQ(W.editlaststrom->singleStep(), 0.1);
+}
+
+TEST_F(ChartFixture, ModeShowsExactlyTheStoredCurves) {
+    writeSettings({});
+    TFoTK470& W = create();
+    W.UsedCurves.reset();
+    W.UsedCurves.set(1);
+    W.UsedCurves.set(16);
+    W.ApplyBetriebsart();
+    for (int Slot = 1; Slot <= CurveSlotCount; ++Slot)
+        EXPECT_EQ(W.CurveSeries[Slot - 1]->visible(), Slot == 1 || Slot == 16) << Slot;
+}
+
+TEST_F(ChartFixture, CursorReadsTheNearestSampleOnlyWithTheCursorOnAndAShotShown) {
+    TFoTK470& W = createDrawing();
+    W.resize(900, 700);
+    W.show();
+    QApplication::processEvents();
+    W.Series.AxesDirty = false;
+    W.ITracker->setValue(3); // current axis up to 10 A
+    W.UTracker->setValue(3); // voltage axis up to 10 V
+    const TSchuss Shot = MakeShot(3);
+    const auto PixelOf = [&W, &Shot](int Index) {
+        return QPoint(qRound(W.XYChart->xAxis->coordToPixel(Shot.V[Index])),
+                      qRound(W.XYChart->yAxis->coordToPixel(Shot.I[Index])));
+    };
+
+    W.usecursor->setChecked(true);
+    W.xychartMouseMove(PixelOf(3));
+    EXPECT_DOUBLE_EQ(W.CursorI, 0.0) << "no shot shown yet";
+
+    W.DrawShot(Shot);
+    W.usecursor->setChecked(false);
+    EXPECT_FALSE(W.xyCursor->Active);
+    EXPECT_FALSE(W.Nearestpoint->Active);
+    W.xychartMouseMove(PixelOf(3));
+    EXPECT_DOUBLE_EQ(W.CursorI, 0.0) << "cursor off";
+
+    W.usecursor->setChecked(true);
+    EXPECT_TRUE(W.Nearestpoint->Active);
+    W.xychartMouseMove(PixelOf(3) + QPoint(2, 1));
+    EXPECT_DOUBLE_EQ(W.CursorI, 8.0);
+    EXPECT_DOUBLE_EQ(W.CursorV, 6.0);
+    EXPECT_EQ(W.Stromcursor->text(), "8,0 A");
+    EXPECT_EQ(W.Spannungcursor->text(), "6,00 V");
+    EXPECT_EQ(W.Stromcursor->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(W.Spannungcursor->palette().color(QPalette::Text), QColor(Qt::blue));
+
+    // Outside the plot area and after clearing, the read-out keeps its values.
+    W.xychartMouseMove(QPoint(1, 1));
+    EXPECT_DOUBLE_EQ(W.CursorI, 8.0);
+    W.ClearShotAndKennwerte();
+    W.xychartMouseMove(PixelOf(1));
+    EXPECT_DOUBLE_EQ(W.CursorI, 8.0);
+}
+
+TEST_F(ChartFixture, ChartEditorChangesTheChartOnlyWithOk) {
+    writeSettings({});
+    TFoTK470& W = create();
+    const QColor Before = W.XYChart->axisRect()->backgroundBrush().color();
+    {
+        TChartEditorDialog Editor(W.XYChart);
+        EXPECT_EQ(Editor.WallColor(), Before);
+        Editor.setWallColor(Qt::black);
+        Editor.reject();
+    }
+    EXPECT_EQ(W.XYChart->axisRect()->backgroundBrush().color(), Before);
+
+    // "Grafik Setup" opens the editor modally on the main chart.
+    bool Opened = false;
+    QTimer::singleShot(0, [&Opened] {
+        auto* Editor = qobject_cast<TChartEditorDialog*>(QApplication::activeModalWidget());
+        if (Editor == nullptr)
+            return;
+        Opened = true;
+        Editor->setWallColor(Qt::black);
+        Editor->setChartColor(Qt::darkGray);
+        Editor->setGridVisible(false);
+        Editor->accept();
+    });
+    W.Grafiksetup1->trigger();
+    EXPECT_TRUE(Opened);
+    EXPECT_EQ(W.XYChart->axisRect()->backgroundBrush().color(), QColor(Qt::black));
+    EXPECT_EQ(ChartBackground(W.XYChart), QColor(Qt::darkGray));
+    EXPECT_FALSE(W.XYChart->xAxis->grid()->visible());
+}
