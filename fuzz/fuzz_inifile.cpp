@@ -32,6 +32,7 @@ QStringList fields(const QByteArray& record) {
 }
 
 QString lineBreaksAsBlanks(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;

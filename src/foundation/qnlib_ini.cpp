@@ -452,3 +452,7 @@ QString rectText(const TRect& rect) {
 TRect rectFromText(const QString& text) {
     return TRect{IntField(text, 1), IntField(text, 2), IntField(text, 3), IntField(text, 4)};
 }
+
+void ApplyUpdateLines(TMemIniFile& Ini, const QStringList& Lines) {
+    applyUpdateLines(Ini, Lines);
+}
