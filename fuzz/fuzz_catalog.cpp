@@ -87,6 +87,9 @@ void checkMapping(const QByteArray& file) {
     ValueCatalog = std::make_unique<TValueCatalog>(name);
     TMemIniFile ini(name);
     for (const QString& section : ini.ReadSections()) {
+        // A blank name names no catalogue section.
+        if (section.isEmpty())
+            continue;
         const QStringList strings = CatalogFields(ini.ReadString(section, "Strings", QString()));
         const QStringList values = CatalogFields(ini.ReadString(section, "Values", QString()));
         FUZZ_REQUIRE(CatalogChoices(section) == strings.join(QLatin1Char('|')), section);
