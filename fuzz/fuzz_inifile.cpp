@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0: {
             const QStringList before = ini.GetStrings();
             ini.WriteString(section, key, value);
-            const QString back = ini.ReadString(section, key, QStringLiteral("\x01"));
+            // A name is stored as the file keeps it, without blanks at its ends.
+            const QString back = ini.ReadString(trimText(section), key, QStringLiteral("\x01"));
             const bool refused = ini.GetStrings() == before;
             FUZZ_REQUIRE(refused || back == value || back == lineBreaksAsBlanks(value),
                          section + QStringLiteral(".") + key + QStringLiteral("=") + value +
