@@ -26,7 +26,8 @@ std::vector<QByteArray> cut(const QByteArray& stream, quint8 pattern, QByteArray
     int step = 0;
     while (at < stream.size()) {
         // Piece lengths from 1 to 8 in a pattern the first byte chooses; 0 means all at once.
-        const qsizetype length = pattern == 0 ? stream.size() : 1 + ((pattern >> (step % 3)) + step) % 8;
+        const qsizetype length =
+            pattern == 0 ? stream.size() : 1 + ((pattern >> (step % 3)) + step) % 8;
         ++step;
         buffer.append(stream.mid(at, length));
         at += length;

@@ -41,4 +41,3 @@ inline void checkSurvivesReload(const TMemIniFile& ini) {
         }
     }
 }
-

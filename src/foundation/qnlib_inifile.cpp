@@ -156,8 +156,8 @@ void TMemIniFile::WriteString(const QString& Section, const QString& Ident, cons
     // would split its line: such a write is refused.
     const QString key = trimText(Ident);
     const QString section = trimText(Section);
-    if (key.contains(KeySeparator) || key.startsWith(CommentStart) ||
-        key.startsWith(SectionOpen) || !storableName(key) || !storableName(section))
+    if (key.contains(KeySeparator) || key.startsWith(CommentStart) || key.startsWith(SectionOpen) ||
+        !storableName(key) || !storableName(section))
         return;
     TMemIniFile::Section* s = findSection(section);
     if (!s) {
@@ -209,22 +209,19 @@ QStringList TMemIniFile::ReadSectionValues(const QString& Section) const {
     return s ? s->lines : QStringList();
 }
 
+// A hand-edited file may name a section or key twice; erasing or deleting takes every copy, so
+// the one left behind never comes to light.
 void TMemIniFile::EraseSection(const QString& Section) {
-    for (auto it = FSections.begin(); it != FSections.end(); ++it) {
-        if (sameTextAscii(it->name, Section)) {
-            FSections.erase(it);
-            return;
-        }
-    }
+    std::erase_if(FSections, [&](const auto& s) { return sameTextAscii(s.name, Section); });
 }
 
 void TMemIniFile::DeleteKey(const QString& Section, const QString& Ident) {
-    TMemIniFile::Section* s = findSection(Section);
-    if (!s)
-        return;
-    const qsizetype i = indexOfName(s->lines, Ident);
-    if (i >= 0)
-        s->lines.removeAt(i);
+    for (auto& s : FSections) {
+        if (!sameTextAscii(s.name, Section))
+            continue;
+        for (qsizetype i = indexOfName(s.lines, Ident); i >= 0; i = indexOfName(s.lines, Ident))
+            s.lines.removeAt(i);
+    }
 }
 
 void TMemIniFile::Clear() {

@@ -403,3 +403,14 @@ TEST_F(MemIniFile, NamesThatCannotStandInTheFileAreRefused) {
     EXPECT_EQ(ini.GetStrings(), QStringList({"[S]", "k=4", ""}));
     EXPECT_EQ(ini.ReadString("S", " k ", ""), "4");
 }
+
+TEST_F(MemIniFile, DeletingTakesEveryCopyOfATwiceNamedKeyOrSection) {
+    TMemIniFile ini(IniFileName);
+    ini.SetStrings({"[A]", "k=1", "k=2", "j=3", "[B]", "x=1", "[b]", "x=2"});
+    ini.DeleteKey("a", "K");
+    EXPECT_FALSE(ini.ValueExists("A", "k"));
+    EXPECT_EQ(ini.ReadString("A", "j", ""), "3");
+    ini.EraseSection("B");
+    EXPECT_FALSE(ini.SectionExists("b"));
+    EXPECT_EQ(ini.ReadSections(), QStringList({"A"}));
+}

@@ -254,3 +254,9 @@ TEST_F(UpdateFile, AKeyWrittenWithBlanksAroundTheEqualsSignReplacesTheKey) {
     EXPECT_EQ(fileLines(),
               QStringList({"[Betriebsart]", "Oversampling= 4", "Samplerate_Hz= 1000", ""}));
 }
+
+TEST_F(UpdateFile, ARenameToANameTheFileCannotHoldKeepsTheValue) {
+    writeSettings({"[COMPORT]", "Port=/dev/ttyUSB0"});
+    writeUpdate({"REN_KEY COMPORT,Port,Port=alt"});
+    EXPECT_EQ(ReadSettingString("COMPORT", "Port", "COM1"), "/dev/ttyUSB0");
+}
