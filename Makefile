@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench clean format
+.PHONY: all deps configure build test run bench fuzz clean format
 
 all: build
 
@@ -24,6 +24,10 @@ run: build
 
 bench: build
 	@scripts/bench.sh $(BUILD_DIR)
+
+# libFuzzer targets in build-fuzz/, FUZZ_SECONDS (default 60) each.
+fuzz: deps
+	@scripts/fuzz.sh
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -137,6 +137,9 @@ void applyRenKey(TMemIniFile& ini, const QString& args) {
     const QString value = ini.ReadString(section, oldKey, QString());
     ini.DeleteKey(section, oldKey);
     ini.WriteString(section, newKey, value);
+    // A new name the store refuses would take the value with it: it stays under the old one.
+    if (!ini.ValueExists(section, newKey))
+        ini.WriteString(section, oldKey, value);
 }
 
 void applyUpdateLines(TMemIniFile& ini, const QStringList& lines) {
@@ -451,4 +454,8 @@ QString rectText(const TRect& rect) {
 
 TRect rectFromText(const QString& text) {
     return TRect{IntField(text, 1), IntField(text, 2), IntField(text, 3), IntField(text, 4)};
+}
+
+void ApplyUpdateLines(TMemIniFile& Ini, const QStringList& Lines) {
+    applyUpdateLines(Ini, Lines);
 }

@@ -35,6 +35,9 @@ void OpenSettings();
 void CloseSettings();
 // Releases the store without saving (the program's shut-down).
 void ReleaseSettings();
+// Applies the lines of an update file to Ini, in order, as the next access would (no archive, no
+// save).
+void ApplyUpdateLines(TMemIniFile& Ini, const QStringList& Lines);
 
 // Start-up and shut-down of the settings module: the user variables are registered, and at the
 // end the variable registry is released.

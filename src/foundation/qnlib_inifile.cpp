@@ -99,14 +99,16 @@ TMemIniFile::Section* TMemIniFile::findSection(const QString& name) {
     return const_cast<Section*>(std::as_const(*this).findSection(name));
 }
 
+// Keys are found as the file keeps them: without blanks or control characters at their ends.
 qsizetype TMemIniFile::indexOfName(const QStringList& lines, const QString& ident) {
-    const qsizetype n = ident.size();
-    if (ident.contains(KeySeparator))
+    const QString key = trimText(ident);
+    const qsizetype n = key.size();
+    if (key.contains(KeySeparator))
         return -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
         if (line.size() > n && line[n] == KeySeparator &&
-            compareTextAscii(QStringView(line).left(n), ident) == 0)
+            compareTextAscii(QStringView(line).left(n), key) == 0)
             return i;
     }
     return -1;
@@ -120,7 +122,7 @@ QString TMemIniFile::ReadString(const QString& Section, const QString& Ident,
     const qsizetype i = indexOfName(s->lines, Ident);
     if (i < 0)
         return Default;
-    return s->lines[i].mid(Ident.size() + 1);
+    return s->lines[i].mid(s->lines[i].indexOf(KeySeparator) + 1);
 }
 
 qint32 TMemIniFile::ReadInteger(const QString& Section, const QString& Ident,
@@ -143,17 +145,27 @@ QString TMemIniFile::oneLine(const QString& Value) {
     return line;
 }
 
+bool TMemIniFile::storableName(const QString& Name) {
+    return !Name.contains(QLatin1Char('\r')) && !Name.contains(QLatin1Char('\n'));
+}
+
 void TMemIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
-    // A key with "=" would read back as another key and never be found: it is not written.
-    if (Ident.contains(KeySeparator))
+    // The key is kept as a load of the file would find it, so "Key = 1" from an update file
+    // replaces "Key" instead of standing beside it. A key with "=" would read back as another
+    // key, one starting with ";" or "[" as a comment or a section, and a name with a line break
+    // would split its line: such a write is refused.
+    const QString key = trimText(Ident);
+    const QString section = trimText(Section);
+    if (key.contains(KeySeparator) || key.startsWith(CommentStart) || key.startsWith(SectionOpen) ||
+        !storableName(key) || !storableName(section))
         return;
-    TMemIniFile::Section* s = findSection(Section);
+    TMemIniFile::Section* s = findSection(section);
     if (!s) {
-        FSections.push_back(TMemIniFile::Section{Section, {}});
+        FSections.push_back(TMemIniFile::Section{section, {}});
         s = &FSections.back();
     }
-    const QString line = Ident + KeySeparator + oneLine(Value);
-    const qsizetype i = indexOfName(s->lines, Ident);
+    const QString line = key + KeySeparator + oneLine(Value);
+    const qsizetype i = indexOfName(s->lines, key);
     if (i >= 0)
         s->lines[i] = line;
     else
@@ -197,22 +209,19 @@ QStringList TMemIniFile::ReadSectionValues(const QString& Section) const {
     return s ? s->lines : QStringList();
 }
 
+// A hand-edited file may name a section or key twice; erasing or deleting takes every copy, so
+// the one left behind never comes to light.
 void TMemIniFile::EraseSection(const QString& Section) {
-    for (auto it = FSections.begin(); it != FSections.end(); ++it) {
-        if (sameTextAscii(it->name, Section)) {
-            FSections.erase(it);
-            return;
-        }
-    }
+    std::erase_if(FSections, [&](const auto& s) { return sameTextAscii(s.name, Section); });
 }
 
 void TMemIniFile::DeleteKey(const QString& Section, const QString& Ident) {
-    TMemIniFile::Section* s = findSection(Section);
-    if (!s)
-        return;
-    const qsizetype i = indexOfName(s->lines, Ident);
-    if (i >= 0)
-        s->lines.removeAt(i);
+    for (auto& s : FSections) {
+        if (!sameTextAscii(s.name, Section))
+            continue;
+        for (qsizetype i = indexOfName(s.lines, Ident); i >= 0; i = indexOfName(s.lines, Ident))
+            s.lines.removeAt(i);
+    }
 }
 
 void TMemIniFile::Clear() {

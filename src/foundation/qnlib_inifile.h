@@ -30,8 +30,9 @@ public:
     // Default when absent or not an integer.
     qint32 ReadInteger(const QString& Section, const QString& Ident, qint32 Default) const;
     // Replaces the key's line (which then has Ident's letters) or appends it to its section,
-    // creating the section at the end when absent. Line breaks in Value are stored as blanks; a
-    // key containing "=" is not written.
+    // creating the section at the end when absent. Names are trimmed as loading trims them, and
+    // line breaks in Value are stored as blanks; a key containing "=" or starting with ";" or
+    // "[", and a key or section name with a line break, are not written.
     virtual void WriteString(const QString& Section, const QString& Ident, const QString& Value);
     void WriteInteger(const QString& Section, const QString& Ident, qint32 Value);
 
@@ -70,6 +71,7 @@ private:
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     static QString oneLine(const QString& Value);
+    static bool storableName(const QString& Name);
     static qsizetype indexOfName(const QStringList& lines, const QString& ident);
     void load();
 

@@ -390,3 +390,27 @@ TEST_F(SettingsWriters, ReleaseDropsUnsavedState) {
     EXPECT_FALSE(IniFile);
     EXPECT_EQ(ReadSettingString("S", "k", ""), "1");
 }
+
+TEST_F(MemIniFile, NamesThatCannotStandInTheFileAreRefused) {
+    TMemIniFile ini(IniFileName);
+    ini.WriteString("S", "k", "1");
+    const QStringList before = ini.GetStrings();
+    for (const char* key : {";Kommentar", "[T]", "a\r\nb", "x=y"})
+        ini.WriteString("S", key, "2");
+    ini.WriteString("S\r\n[T]", "k", "3");
+    EXPECT_EQ(ini.GetStrings(), before);
+    ini.WriteString(" S ", " k\t", "4");
+    EXPECT_EQ(ini.GetStrings(), QStringList({"[S]", "k=4", ""}));
+    EXPECT_EQ(ini.ReadString("S", " k ", ""), "4");
+}
+
+TEST_F(MemIniFile, DeletingTakesEveryCopyOfATwiceNamedKeyOrSection) {
+    TMemIniFile ini(IniFileName);
+    ini.SetStrings({"[A]", "k=1", "k=2", "j=3", "[B]", "x=1", "[b]", "x=2"});
+    ini.DeleteKey("a", "K");
+    EXPECT_FALSE(ini.ValueExists("A", "k"));
+    EXPECT_EQ(ini.ReadString("A", "j", ""), "3");
+    ini.EraseSection("B");
+    EXPECT_FALSE(ini.SectionExists("b"));
+    EXPECT_EQ(ini.ReadSections(), QStringList({"A"}));
+}

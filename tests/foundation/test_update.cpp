@@ -80,10 +80,10 @@ TEST_F(UpdateFile, LineRules) {
          {"[S]", "a=1"},
          {"[S]", "b=2", "[T", "c=3"},
          {"[S]", "a=1", "b=2", ""}},
-        {"section and key keep their blanks, the key line is not trimmed at the '='",
+        {"blanks around a section name and a key go, as a load of the file drops them",
          {"[S]", "a=1"},
-         {"[S ]", "k =v"},
-         {"[S]", "a=1", "", "[S ]", "k =v", ""}},
+         {"[S ]", "k =v", "a = 2"},
+         {"[S]", "a= 2", "k=v", ""}},
         {"comments, '=' at the start and lines without '=' are skipped",
          {"[S]", "a=1"},
          {"; x=1", "// y=2", "[S]", "=5", "noequals", "c=3//", "  d=4  "},
@@ -244,4 +244,19 @@ TEST_F(UpdateFile, AnUnreadableUpdateFileIsReportedOnce) {
         ASSERT_EQ(ReadSettingString("S", "a", ""), "1");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Fehler beim Öffnen von " + IniFileName);
+}
+
+TEST_F(UpdateFile, AKeyWrittenWithBlanksAroundTheEqualsSignReplacesTheKey) {
+    writeSettings({"[Betriebsart]", "Oversampling=1"});
+    writeUpdate({"[Betriebsart]", "Oversampling = 4", "  Samplerate_Hz\t= 1000"});
+    EXPECT_EQ(ReadSettingInteger("Betriebsart", "Oversampling", 1), 4);
+    EXPECT_EQ(ReadSettingInteger("Betriebsart", "Samplerate_Hz", 5), 1000);
+    EXPECT_EQ(fileLines(),
+              QStringList({"[Betriebsart]", "Oversampling= 4", "Samplerate_Hz= 1000", ""}));
+}
+
+TEST_F(UpdateFile, ARenameToANameTheFileCannotHoldKeepsTheValue) {
+    writeSettings({"[COMPORT]", "Port=/dev/ttyUSB0"});
+    writeUpdate({"REN_KEY COMPORT,Port,Port=alt"});
+    EXPECT_EQ(ReadSettingString("COMPORT", "Port", "COM1"), "/dev/ttyUSB0");
 }

@@ -1,0 +1,134 @@
+// Bytes from the TK470's serial line, which may be noisy or broken, cut into answers and parsed.
+//
+// Input: one byte that chooses how the stream is cut into receive pieces, then the stream.
+//
+// Properties:
+// - the answers do not depend on how the bytes arrive: the stream in pieces gives the same
+//   answers, and leaves the same unfinished rest, as the stream in one piece;
+// - an answer holds no line break and ends with its "#";
+// - a parameter answer is taken only when it has all its values, each a whole decimal number
+//   within 32 bits followed by a comma, and a current range from 0 to 3; a calibration answer
+//   never has more than its eighteen values, and each value read is the number that stands there.
+
+#include "deviceprotocol.h"
+#include "fuzz_check.h"
+
+#include <QRegularExpression>
+
+#include <vector>
+
+namespace {
+
+std::vector<QByteArray> cut(const QByteArray& stream, quint8 pattern, QByteArray& rest) {
+    std::vector<QByteArray> answers;
+    QByteArray buffer;
+    qsizetype at = 0;
+    int step = 0;
+    while (at < stream.size()) {
+        // Piece lengths from 1 to 8 in a pattern the first byte chooses; 0 means all at once.
+        const qsizetype length =
+            pattern == 0 ? stream.size() : 1 + ((pattern >> (step % 3)) + step) % 8;
+        ++step;
+        buffer.append(stream.mid(at, length));
+        at += length;
+        while (const std::optional<QByteArray> line = TakeAnswerLine(buffer))
+            answers.push_back(*line);
+    }
+    rest = buffer;
+    return answers;
+}
+
+QString show(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toPercentEncoding());
+}
+
+const QRegularExpression& wholeNumber() {
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    return pattern;
+}
+
+// The number that stands in Field, when it is a whole decimal number within 32 bits.
+std::optional<qint32> numberIn(const QByteArray& field) {
+    if (!wholeNumber().match(QString::fromLatin1(field)).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong value = field.toLongLong(&ok);
+    if (!ok || value < std::numeric_limits<qint32>::min() ||
+        value > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(value);
+}
+
+void checkParameters(const QByteArray& line, bool risetime) {
+    const std::optional<TParameterAnswer> answer = ParseParameterAnswer(line, risetime);
+    if (!answer)
+        return;
+    const qsizetype letter = line.indexOf('G');
+    FUZZ_REQUIRE(letter >= 0, show(line));
+    const QList<QByteArray> fields = line.mid(letter + 2).split(',');
+    const int count = risetime ? 6 : 5;
+    FUZZ_REQUIRE(fields.size() > count, show(line));
+    std::vector<qint32> values;
+    for (int i = 0; i < count; ++i) {
+        const std::optional<qint32> value = numberIn(fields[i]);
+        FUZZ_REQUIRE(value.has_value(), show(line));
+        values.push_back(*value);
+    }
+    std::vector<qint32> parsed{answer->Current, answer->Lastdauer};
+    if (risetime)
+        parsed.push_back(answer->Anstieg);
+    parsed.insert(parsed.end(), {answer->GateStrom, answer->GateVoltage, answer->RangeA});
+    FUZZ_REQUIRE(parsed == values, show(line));
+    FUZZ_REQUIRE(answer->RangeA >= 0 && answer->RangeA <= 3, show(line));
+}
+
+void checkCalibration(const QByteArray& line) {
+    const TCalibrationAnswer answer = ParseCalibrationAnswer(line);
+    FUZZ_REQUIRE(answer.Values.size() <= CalibrationValueCount, show(line));
+    if (answer.Values.empty())
+        return;
+    QByteArray text = line.mid(line.indexOf('K') + 2);
+    while (!text.isEmpty() && !(text[0] >= '0' && text[0] <= '9'))
+        text.remove(0, 1);
+    const QList<QByteArray> fields = text.split(',');
+    FUZZ_REQUIRE(fields.size() > qsizetype(answer.Values.size()), show(line));
+    for (size_t i = 0; i < answer.Values.size(); ++i)
+        FUZZ_REQUIRE(numberIn(fields[qsizetype(i)]) == answer.Values[i], show(line));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    const QByteArray stream(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    QByteArray whole;
+    const std::vector<QByteArray> expected = cut(stream, 0, whole);
+    QByteArray pieces;
+    const std::vector<QByteArray> answers = cut(stream, data[0] | 1, pieces);
+    FUZZ_REQUIRE(answers == expected && pieces == whole, show(stream));
+
+    for (const QByteArray& line : answers) {
+        FUZZ_REQUIRE(line.endsWith('#') && !line.contains('\r') && !line.contains('\n'),
+                     show(line));
+        switch (ClassifyAnswer(line)) {
+        case TAnswerKind::Error:
+            FUZZ_REQUIRE(line.contains('E'), show(line));
+            if (const std::optional<int> digit = ErrorDigit(line))
+                FUZZ_REQUIRE(*digit >= 0 && *digit <= 9, show(line));
+            break;
+        case TAnswerKind::Parameters:
+            checkParameters(line, false);
+            checkParameters(line, true);
+            break;
+        case TAnswerKind::Calibration:
+            checkCalibration(line);
+            break;
+        case TAnswerKind::Ignored:
+            FUZZ_REQUIRE(!line.contains('E') && !line.contains('G') && !line.contains('K'),
+                         show(line));
+            break;
+        }
+    }
+    return 0;
+}
