@@ -138,7 +138,7 @@ public:
     void StartInstrument(bool IniWertebeiStart);
     TStartPhase StartPhase() const { return FStartPhase; }
 
-    // Spec fields of the series, read and reset by the window.
+    // Fields of the series that the window reads and resets.
     bool SeriesRunning = false;
     bool NoNextShot = false;
     bool Paused = false;
