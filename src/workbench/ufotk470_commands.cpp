@@ -18,6 +18,7 @@
 #include "qninit.h"
 #include "qnlib_ini.h"
 #include "qnlib_msg.h"
+#include "qnlib_param.h"
 #include "qnlib_pfaddlg.h"
 #include "qnlib_translator.h"
 #include "tk470_widgets.h"
@@ -159,7 +160,7 @@ void TFoTK470::testpfadButtonClick() {
 }
 
 void TFoTK470::IniDatei1Click() {
-    // Opens the settings-file editor once it is part of the program.
+    EditSettingsFile();
 }
 
 void TFoTK470::EditSpannung_TChange() {

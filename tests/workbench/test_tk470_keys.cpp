@@ -131,9 +131,7 @@ protected:
         MainWindowFixture::TearDown();
     }
     // The key's trace line comes before whatever its command writes.
-    QString lastTrace() const {
-        return window->Debugmemo->toPlainText().split(u'\n').value(0);
-    }
+    QString lastTrace() const { return window->Debugmemo->toPlainText().split(u'\n').value(0); }
     bool savedDebug = false;
 };
 
@@ -328,4 +326,19 @@ TEST_F(KeyTableTest, CancelOrAMissingFolderChangesNothing) {
         EXPECT_EQ(FoMsg != nullptr ? FoMsg->MsgLabel->text() : QString(), Run.Message);
     }
     FreeMessageForm();
+}
+
+TEST_F(MainWindowFixture, MenuEntryIniDateiOpensTheSettingsEditor) {
+    TFoTK470& w = create();
+    QString caption;
+    // The editor is modal: note what opened, then cancel it.
+    QTimer::singleShot(0, [&caption] {
+        QWidget* editor = QApplication::activeModalWidget();
+        if (editor == nullptr)
+            return;
+        caption = editor->windowTitle();
+        editor->close();
+    });
+    w.IniDatei1->trigger();
+    EXPECT_EQ(caption, "Velmarck.ini");
 }
