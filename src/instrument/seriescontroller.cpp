@@ -298,12 +298,16 @@ void TSeriesController::ErrorReported() {
     if (Phase != TPhase::Firing)
         return;
     // The device's own error text is on screen already; this one says that nothing was fired.
+    AbandonFire(MsgGError);
+}
+
+void TSeriesController::AbandonFire(const QString& Message) {
     Phase = TPhase::None;
     FireShotBusy = false;
     const bool WasRunning = SeriesRunning;
     if (WasRunning)
         StopSeries();
-    View->ShowSeriesMessage(Tr(MsgGError) + (WasRunning ? Tr(MsgSeriesEnded) : QString()));
+    View->ShowSeriesMessage(Tr(Message) + (WasRunning ? Tr(MsgSeriesEnded) : QString()));
 }
 
 void TSeriesController::PortLost() {
@@ -328,14 +332,8 @@ void TSeriesController::CheckTimeouts() {
             CompleteFire();
             return;
         }
-        if (Elapsed < GAnswerTimeoutMs)
-            return;
-        Phase = TPhase::None;
-        FireShotBusy = false;
-        const bool WasRunning = SeriesRunning;
-        if (WasRunning)
-            StopSeries();
-        View->ShowSeriesMessage(Tr(MsgNoGAnswer) + (WasRunning ? Tr(MsgSeriesEnded) : QString()));
+        if (Elapsed >= GAnswerTimeoutMs)
+            AbandonFire(MsgNoGAnswer);
         return;
     }
     if (Phase == TPhase::Armed && Elapsed >= CaptureTimeoutMs) {

@@ -163,6 +163,9 @@ public:
     TSchuss& Schuss() { return *Shot; }
 
 private:
+    // Ends the pulse that waits for the device's answer: nothing is fired, and a running series
+    // ends with the message.
+    void AbandonFire(const QString& Message);
     enum class TPhase { None, Firing, Armed, Evaluating };
 
     qint64 Now() const;
