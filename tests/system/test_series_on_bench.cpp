@@ -3,111 +3,23 @@
 // driver, and runs manual shots and characteristics; the bench's faults each end with a message
 // while the window keeps working.
 
-#include "tk470_fixture.h"
+#include "bench_window_fixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
-#include <cmath>
-
-#include <qcustomplot.h>
-
-#include "benchharness.h"
 #include "igbtmodel.h"
-#include "qnlib_delay.h"
 #include "thdtimer.h"
 #include "tk470_widgets.h"
 
 namespace {
 
-using benchtest::BenchProcess;
 using TState = TSeriesController::TState;
+using benchwindow::SeriesMs;
+using benchwindow::StartMs;
+using benchwindow::waitFor;
 
-// Generous: the tests run beside others on small machines.
-constexpr int StartMs = 20000;
-constexpr int SeriesMs = 60000;
-
-// Processes events until Condition holds; false after TimeoutMs.
-bool waitFor(const std::function<bool()>& Condition, int TimeoutMs) {
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Condition()) {
-        if (Clock.elapsed() > TimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-class SeriesOnBench : public MainWindowFixture {
-protected:
-    void TearDown() override {
-        if (window) {
-            ProgramClosing = true;
-            window->ADCTimer->setEnabled(false);
-            window->Progtimer->setEnabled(false);
-            link->ClosePort();
-        }
-        MainWindowFixture::TearDown();
-        bench.reset();
-        qunsetenv("TK470_BENCH_SOCKET");
-    }
-
-    // Starts a bench with the given options and the window on settings that point at it, and
-    // waits until the start sequence has armed the first capture.
-    void start(const QStringList& BenchOptions, const QStringList& Settings,
-               bool WaitForArming = true) {
-        bench = std::make_unique<BenchProcess>(BenchOptions);
-        ASSERT_TRUE(bench->ready()) << bench->failure().toStdString();
-        qputenv("TK470_BENCH_SOCKET", bench->socketPath().toUtf8());
-        QStringList Lines{QStringLiteral("[COMPORT]"), QStringLiteral("Port=") + bench->ptyPath(),
-                          QStringLiteral("[PROGRAMM]"),
-                          QStringLiteral("Handyscope_dll=") + QString::fromUtf8(TK470_BENCH_DRIVER),
-                          QStringLiteral("[BETRIEBSART]"),
-                          // The measuring window lies well after the current's rise.
-                          QStringLiteral("Lastdauer=500"), QStringLiteral("Anstiegdauer=100")};
-        writeSettings(Lines + Settings);
-        link->Wait = [](quint16 Ms) { Delay(Ms); };
-        auto Record = [this](const QString& Text) { messages << Text; };
-        link->ShowError = Record;
-        link->ShowInfo = Record;
-        hs4->ShowError = [this](const QString& Text, bool) { messages << Text; };
-        hs4->ShowInfo = Record;
-        create();
-        window->ShowMessage = Record;
-        window->show();
-        if (WaitForArming) {
-            ASSERT_TRUE(waitFor(
-                [this] {
-                    return window->Series.StartPhase() == TSeriesController::TStartPhase::Started &&
-                           window->ScopeStatus == 2;
-                },
-                StartMs))
-                << messages.join(" | ").toStdString();
-        }
-    }
-
-    QStringList commands() const { return bench->logEntries(QStringLiteral("CMD")); }
-    int points() const { return window->SerieKennwerte->data()->size(); }
-    QPointF point(int Index) const {
-        const auto Item = window->SerieKennwerte->data()->at(Index);
-        return {Item->key, Item->value};
-    }
-    bool seriesOver() const {
-        return !window->Series.SeriesRunning &&
-               window->Series.State() == TSeriesController::TState::Idle;
-    }
-    bool messageContains(const QString& Part) const {
-        return std::any_of(messages.begin(), messages.end(),
-                           [&Part](const QString& Text) { return Text.contains(Part); });
-    }
-
-    std::unique_ptr<BenchProcess> bench;
-    QStringList messages;
-    IgbtParameters model;
-};
+class SeriesOnBench : public benchwindow::BenchWindowTest {};
 
 } // namespace
 
