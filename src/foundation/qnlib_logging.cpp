@@ -9,7 +9,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTextStream>
+
+#include <vector>
 
 TQNLogFile* LogFile = nullptr;
 
@@ -283,25 +286,56 @@ QString TQNLogFile::serviceLine(const char* Label) const {
            FieldSeparator;
 }
 
+namespace {
+
+// Set while the log is being created: its settings snapshot may show a message, and that
+// message's entry must wait for this log instead of creating a second one.
+bool creatingLog = false;
+std::vector<TLogItem> entriesWhileCreating;
+
+TLogItem entryNow(const QString& Source, const QString& Text) {
+    return TLogItem{QDateTime::currentDateTime(), Source, Text};
+}
+
+} // namespace
+
 void WriteLog(const QString& Source, const QString& Text) {
     if (!COM_Logging)
         return;
-    if (!LogFile) {
-        // While the program closes no new log is started (its file would not be opened).
-        if (ProgramClosing)
-            return;
-        auto* created = new TQNLogFile();
-        if (!created->Opened) {
-            const QString reason = created->ErrorText;
-            delete created;
-            reportUnwritten(reason, LogEntryLine(TLogItem{QDateTime::currentDateTime(),
-                                                          PadRight(Source, TQNLogFile::SourceWidth),
-                                                          trimText(Text)}));
-            return;
-        }
-        LogFile = created;
+    if (LogFile) {
+        LogFile->log(Source, Text, QDateTime::currentDateTime());
+        return;
     }
-    LogFile->log(Source, Text, QDateTime::currentDateTime());
+    // While the program closes no new log is started (its file would not be opened).
+    if (ProgramClosing)
+        return;
+    if (creatingLog) {
+        entriesWhileCreating.push_back(entryNow(Source, Text));
+        return;
+    }
+    std::vector<TLogItem> entries{entryNow(Source, Text)};
+    TQNLogFile* created = nullptr;
+    {
+        creatingLog = true;
+        const QScopeGuard done([] { creatingLog = false; });
+        created = new TQNLogFile();
+    }
+    for (TLogItem& entry : entriesWhileCreating)
+        entries.push_back(std::move(entry));
+    entriesWhileCreating.clear();
+
+    if (!created->Opened) {
+        const QString reason = created->ErrorText;
+        delete created;
+        for (const TLogItem& entry : entries)
+            reportUnwritten(reason, LogEntryLine(TLogItem{
+                                        entry.Time, PadRight(entry.Source, TQNLogFile::SourceWidth),
+                                        trimText(entry.Text)}));
+        return;
+    }
+    LogFile = created;
+    for (const TLogItem& entry : entries)
+        LogFile->log(entry.Source, entry.Text, entry.Time);
 }
 
 void SetLogBusyCursorHook(LogBusyCursorHook Hook) {

@@ -82,7 +82,8 @@ extern TQNLogFile* LogFile;
 
 // Queues Text under Source (cut or padded to 10 characters) with the current time. Creates the
 // log on first use; when its file cannot be opened the entry goes to standard error and the
-// next call tries again.
+// next call tries again. Entries written while the log is being created (a message shown by its
+// settings snapshot) join that one log.
 void WriteLog(const QString& Source, const QString& Text);
 
 // At program end, after the windows are gone: writes the queued entries, then the close line.

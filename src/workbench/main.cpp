@@ -1,12 +1,19 @@
 // TK470 curve tracer workbench: the modules start (single instance, folders, settings file,
 // language), the windows run until the main window closes, then the modules shut down in
-// reverse order.
+// reverse order while the application still exists.
 //
 // Environment: with TK470_UNATTENDED set, the start-up's message boxes go to standard error and
 // take their default answer (Abort where offered), and the program ends right after the
 // start-up without opening a window. The tests of the start-up run the program this way.
+// With TK470_EXIT_AT_ONCE set, the windows open and the exit button is pressed as soon as the
+// message loop runs; every message box then writes its text to standard error and takes its
+// default answer. The tests of the program's end run it this way.
 
 #include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextStream>
 
@@ -19,34 +26,62 @@
 
 namespace {
 constexpr char UnattendedVariable[] = "TK470_UNATTENDED";
+constexpr char ExitAtOnceVariable[] = "TK470_EXIT_AT_ONCE";
 constexpr int ExitStartupEnded = 1;
+
+// Answers each message box as soon as it shows, the way an operator pressing Enter would.
+class MessageBoxAnswerer : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        auto* box = Event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(Watched) : nullptr;
+        if (box) {
+            QTextStream(stderr) << box->text() << Qt::endl;
+            QMetaObject::invokeMethod(
+                box,
+                [guard = QPointer<QMessageBox>(box)] {
+                    if (!guard)
+                        return;
+                    if (QPushButton* button = guard->defaultButton())
+                        button->click();
+                    else
+                        guard->reject();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
 } // namespace
 
 int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    InstallLocalisationModule();
+    InstallDialogsModule();
+    SetDesktopWorkAreaHook([] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->availableGeometry().size() : QSize();
+    });
+    const bool unattended = qEnvironmentVariableIsSet(UnattendedVariable);
+    if (unattended)
+        SetMsgBoxHandler({});
+
+    if (!StartModules())
+        return ExitStartupEnded;
+    QTextStream(stdout) << ProductInfo << " gestartet, Einstellungsdatei " << IniFileName
+                        << Qt::endl;
+
+    const bool exitAtOnce = qEnvironmentVariableIsSet(ExitAtOnceVariable);
+    if (exitAtOnce)
+        app.installEventFilter(new MessageBoxAnswerer(&app));
     int exitCode = 0;
-    {
-        QApplication app(argc, argv);
-        InstallLocalisationModule();
-        InstallDialogsModule();
-        SetDesktopWorkAreaHook([] {
-            const QScreen* screen = QGuiApplication::primaryScreen();
-            return screen ? screen->availableGeometry().size() : QSize();
-        });
-        const bool unattended = qEnvironmentVariableIsSet(UnattendedVariable);
-        if (unattended)
-            SetMsgBoxHandler({});
-
-        if (!StartModules())
-            return ExitStartupEnded;
-        QTextStream(stdout) << ProductInfo << " gestartet, Einstellungsdatei " << IniFileName
-                            << Qt::endl;
-
-        if (!unattended)
-            exitCode = RunMainRoutine(app);
-        ProgramClosing = true;
-    }
-    // The application has destroyed what it owns (the windows, the log's minute timer) before
-    // the modules shut down.
+    if (!unattended)
+        exitCode = RunMainRoutine(app, exitAtOnce);
+    ProgramClosing = true;
+    // The windows are gone, but the application still exists: what a module tells at its end
+    // (a language file that cannot be written back) is still shown in a box.
     StopModules();
     return exitCode;
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSerialPort>
+#include <QTimer>
 
 #include <memory>
 
@@ -14,7 +15,7 @@
 #include "ufotrace.h"
 #include "uhs4dll.h"
 
-int RunMainRoutine(QApplication& App) {
+int RunMainRoutine(QApplication& App, bool ExitAtOnce) {
     QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
 
     // The first window is the main window; its creation reads the settings before the others
@@ -35,6 +36,8 @@ int RunMainRoutine(QApplication& App) {
     QObject::connect(MainWindow.get(), &TFoTK470::Closed, &App, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     MainWindow->show();
+    if (ExitAtOnce)
+        QTimer::singleShot(0, MainWindow.get(), &TFoTK470::ExitBtnClick);
     const int Result = QApplication::exec();
 
     // Last created, first destroyed.

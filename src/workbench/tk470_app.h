@@ -7,5 +7,6 @@ class QApplication;
 
 inline constexpr const char* ApplicationTitle = "TK 470";
 
-// Returns the message loop's exit code.
-int RunMainRoutine(QApplication& App);
+// Returns the message loop's exit code. With ExitAtOnce the exit button is pressed as soon as the
+// message loop runs.
+int RunMainRoutine(QApplication& App, bool ExitAtOnce = false);

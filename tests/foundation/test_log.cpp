@@ -2,6 +2,7 @@
 #include "qnlib_codec.h"
 #include "qnlib_ini.h"
 #include "qnlib_logging.h"
+#include "qnlib_msgbox.h"
 #include "testutil.h"
 #include "thdtimer.h"
 
@@ -170,6 +171,43 @@ TEST_F(LogTest, SecondStartOfTheDayOnlyAppendsAnOpenLine) {
     EXPECT_EQ(entryBody(lines[5]), QStringLiteral("Info      ;zweiter Start"));
     EXPECT_TRUE(isServiceLine(lines[6], QStringLiteral("Closed Logfile"), file));
     EXPECT_EQ(testutil::readBytes(snapshotFile(day)), firstSnapshot);
+}
+
+// The day's snapshot reads the settings, whose access may show a message that is itself logged
+// (here: an update file that cannot be archived because "UPDATES" is a file).
+TEST_F(LogTest, MessageShownWhileTheLogIsCreatedIsKeptInThatOneLog) {
+    ASSERT_TRUE(testutil::writeBytes(ConfigPath + QStringLiteral("/UPDATE.INI"),
+                                     QByteArray("[PROGRAMM]\r\nNeu=1\r\n")));
+    ASSERT_TRUE(testutil::writeBytes(ConfigPath + QStringLiteral("/UPDATES"), QByteArray("x")));
+    int boxes = 0;
+    const MsgBoxHandler previous = SetMsgBoxHandler([&](const MsgBoxRequest& Request) {
+        ++boxes;
+        WriteLog(QStringLiteral("MsgBox"), Request.text);
+        return MsgBoxResult::Ok;
+    });
+    const auto flushTimers = [] {
+        return QCoreApplication::instance()->findChildren<TThreadedTimer*>().size();
+    };
+    const qsizetype timersBefore = flushTimers();
+
+    WriteLog(QStringLiteral("Info"), QStringLiteral("Programmstart"));
+    SetMsgBoxHandler(previous);
+    ASSERT_NE(LogFile, nullptr);
+    const QString file = LogFile->FileName;
+    EXPECT_EQ(flushTimers(), timersBefore + 1) << "one log, one flush timer";
+    LogModuleShutdown();
+    EXPECT_EQ(flushTimers(), timersBefore) << "no log left behind";
+
+    EXPECT_EQ(boxes, 1);
+    const QStringList lines = readLines(file);
+    EXPECT_EQ(lines.filter(QStringLiteral(";LOG       ;Open Logfile ")).size(), 1)
+        << lines.join('\n').toStdString();
+    const QStringList bodies = entryBodies(lines);
+    ASSERT_EQ(bodies.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(bodies[0], QStringLiteral("Info      ;Programmstart"));
+    EXPECT_TRUE(bodies[1].startsWith(QStringLiteral("MsgBox    ;"))) << bodies[1].toStdString();
+    EXPECT_TRUE(bodies[1].contains(QStringLiteral("UPDATE.INI"))) << bodies[1].toStdString();
+    EXPECT_TRUE(isServiceLine(lines.last(), QStringLiteral("Closed Logfile"), file));
 }
 
 // Sequences of entries with flushes between them; "|" stands for a flush.

@@ -1,0 +1,104 @@
+// Runs the built program in a folder of its own through its normal exit (the exit button pressed
+// as soon as the windows are up) and looks at how it ended.
+
+#include "testutil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Guards against a hanging program only; the program ends within a few seconds.
+constexpr int ProgramTimeoutMs = 120000;
+const QByteArray LanguageFileText("[ResourceStrings]\r\n");
+
+QString programFile() {
+    QString buildDir = qEnvironmentVariable("TK470_BUILD_DIR");
+    // Run by hand, the test program lies in <build>/tests.
+    if (buildDir.isEmpty())
+        buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    return QDir::cleanPath(buildDir + QStringLiteral("/bin/TK470"));
+}
+
+struct RunResult {
+    bool crashed = true;
+    int exitCode = -1;
+    QString err;
+};
+
+RunResult runToItsExit(const QString& WorkFolder, const QString& TempFolder) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The single-instance lock lives in the temporary folder: each test has its own.
+    environment.insert(QStringLiteral("TMPDIR"), TempFolder);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TK470_EXIT_AT_ONCE"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("TK470_UNATTENDED"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(WorkFolder);
+    process.start(programFile(), {});
+    RunResult result;
+    if (!process.waitForFinished(ProgramTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "the program did not end";
+        return result;
+    }
+    result.crashed = process.exitStatus() != QProcess::NormalExit;
+    result.exitCode = process.exitCode();
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+struct LanguageFileCase {
+    const char* Name;
+    bool ReadOnly;
+};
+
+class ProgramEnd : public ::testing::TestWithParam<LanguageFileCase> {};
+
+// Texts the windows translate are added to the language file during the run and written back
+// at the end; a read-only file (a normal installation on Linux) keeps its content and the
+// operator is told in a box.
+TEST_P(ProgramEnd, LanguageFileWrittenBackOrReportedAndTheExitStatusIsZero) {
+    ASSERT_TRUE(QFileInfo(programFile()).isExecutable()) << programFile().toStdString();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString work = root.path() + QStringLiteral("/Labor/TK");
+    const QString temp = root.path() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ASSERT_TRUE(testutil::writeBytes(work + QStringLiteral("/Config/VELMARCK.INI"),
+                                     "[PROGRAMM]\r\nLanguage=1031\r\n"));
+    const QString language = work + QStringLiteral("/Resource/1031.lng");
+    ASSERT_TRUE(testutil::writeBytes(language, LanguageFileText));
+    if (GetParam().ReadOnly)
+        ASSERT_TRUE(QFile::setPermissions(
+            language, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    const RunResult result = runToItsExit(work, temp);
+    EXPECT_FALSE(result.crashed) << result.err.toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+
+    const QString notice = QStringLiteral("File \"%1\" is read-only").arg(language);
+    const QByteArray written = testutil::readBytes(language);
+    if (GetParam().ReadOnly) {
+        EXPECT_TRUE(result.err.contains(notice)) << result.err.toStdString();
+        EXPECT_EQ(written, LanguageFileText);
+    } else {
+        EXPECT_FALSE(result.err.contains(notice)) << result.err.toStdString();
+        EXPECT_GT(written.size(), LanguageFileText.size()) << "the run added texts";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguageFile, ProgramEnd,
+                         ::testing::Values(LanguageFileCase{"Writable", false},
+                                           LanguageFileCase{"ReadOnly", true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
