@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 #include <utility>
@@ -21,6 +23,12 @@ constexpr int ArrowLength = 28;
 constexpr int ArrowWidth = 20;
 constexpr int SwatchSize = 10;
 const QString NumberPatternChars = QStringLiteral("#0,.");
+// A read-out reserves room for a sign and four whole digits: currents reach 5000 A. Digits are
+// equally wide in the usual fonts, so eights stand for any value of that length.
+constexpr double WidestReadOutValue = -8888.888;
+// A line edit keeps two pixels beside its text on each side, and room for its cursor.
+constexpr int LineEditTextMargin = 2;
+constexpr int LineEditCursorRoom = 2;
 
 } // namespace
 
@@ -199,18 +207,46 @@ void TValueDisplay::setValue(double Value) {
 void TValueDisplay::setDecimals(qint32 Value) {
     DecimalCount = Value;
     refresh();
+    updateGeometry();
 }
 
 void TValueDisplay::setDisplayFormat(const QString& Value) {
     Format = Value;
     refresh();
+    updateGeometry();
+}
+
+QString TValueDisplay::textOf(double Value) const {
+    return Format.isEmpty()
+               ? FormatDisplayValue(Value, QStringLiteral("0.") + QString(DecimalCount, u'0'),
+                                    DecimalSeparator)
+               : FormatDisplayValue(Value, Format, DecimalSeparator);
 }
 
 void TValueDisplay::refresh() {
-    setText(Format.isEmpty()
-                ? FormatDisplayValue(Number, QStringLiteral("0.") + QString(DecimalCount, u'0'),
-                                     DecimalSeparator)
-                : FormatDisplayValue(Number, Format, DecimalSeparator));
+    setText(textOf(Number));
+}
+
+QString TValueDisplay::WidestText() const {
+    return textOf(WidestReadOutValue);
+}
+
+QSize TValueDisplay::minimumSizeHint() const {
+    QStyleOptionFrame Option;
+    initStyleOption(&Option);
+    const QMargins Margins = textMargins();
+    const QFontMetrics Metrics(font());
+    const int TextWidth = Metrics.horizontalAdvance(WidestText()) + 2 * LineEditTextMargin +
+                          LineEditCursorRoom + Margins.left() + Margins.right();
+    const int Width = style()
+                          ->sizeFromContents(QStyle::CT_LineEdit, &Option,
+                                             QSize(TextWidth, Metrics.height()), this)
+                          .width();
+    return {Width, QLineEdit::minimumSizeHint().height()};
+}
+
+QSize TValueDisplay::sizeHint() const {
+    return {minimumSizeHint().width(), QLineEdit::sizeHint().height()};
 }
 
 QString FormatDisplayValue(double Value, const QString& Format, QChar DecimalSeparator) {

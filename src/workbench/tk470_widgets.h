@@ -107,7 +107,8 @@ private:
     bool Refreshing = false;
 };
 
-// Read-only number field that shows its value with a display format such as "#0.0 A".
+// Read-only number field that shows its value with a display format such as "#0.0 A". It asks
+// for room for the widest text its format can show, so no value is cut off.
 class TValueDisplay : public QLineEdit {
     Q_OBJECT
 public:
@@ -119,9 +120,15 @@ public:
     void setDecimals(qint32 Value);
     QString DisplayFormat() const { return Format; }
     void setDisplayFormat(const QString& Value);
+    // The widest text the present format shows: a sign and four whole digits.
+    QString WidestText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
     void refresh();
+    QString textOf(double Value) const;
 
     double Number = 0.0;
     qint32 DecimalCount = 0;

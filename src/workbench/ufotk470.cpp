@@ -44,8 +44,6 @@ const QString WindowFontFamily = QStringLiteral("Arial");
 constexpr int WindowFontPixels = 12;
 constexpr int RightPanelWidth = 201;
 constexpr int ToolButtonSize = 32;
-constexpr int ReadOutMinimumWidth = 40;
-constexpr int ReadOutMaximumWidth = 90;
 const QColor ModeSelectorColor(0, 255, 0); // lime
 
 // Spin edits: range, step and initial value.
@@ -458,11 +456,16 @@ QWidget* TFoTK470::CreateLeftPanel() {
 
     Panel5 = new QWidget(LeftPanel);
     Panel5->setObjectName(QStringLiteral("Panel5"));
-    auto* Bar = new QHBoxLayout(Panel5);
+    // Two rows, the cursor read-out above the characteristic point: so every read-out shows its
+    // whole value beside the right panel at the window's design width of 640 pixels.
+    auto* Bar = new QVBoxLayout(Panel5);
     Bar->setContentsMargins(4, 2, 4, 2);
-    // The read-out bar never holds the window wider than its 640 pixels at creation.
-    Bar->setSizeConstraint(QLayout::SetNoConstraint);
-    Panel5->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    Bar->setSpacing(2);
+    auto* CursorRow = new QHBoxLayout();
+    auto* PointRow = new QHBoxLayout();
+    Bar->addLayout(CursorRow);
+    Bar->addLayout(PointRow);
+    Panel5->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     StatusLed = new TCheckLed(Panel5);
     StatusLed->setObjectName(QStringLiteral("StatusLed"));
     StatusLed->setCaption(QStringLiteral("Start"));
@@ -471,8 +474,7 @@ QWidget* TFoTK470::CreateLeftPanel() {
     auto MakeDisplay = [this](const QString& Name, const QString& Format) {
         auto* Display = new TValueDisplay(Panel5);
         Display->setObjectName(Name);
-        Display->setMinimumWidth(ReadOutMinimumWidth);
-        Display->setMaximumWidth(ReadOutMaximumWidth);
+        Display->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         Display->setDisplayFormat(Format);
         return Display;
     };
@@ -492,19 +494,22 @@ QWidget* TFoTK470::CreateLeftPanel() {
             MakeLabel(Panel5, QStringLiteral("HTMLabel%1").arg(Index + 1), Symbols[Index]);
         HTMLabels[Index]->setTextFormat(Qt::RichText);
     }
-    Bar->addWidget(StatusLed);
-    Bar->addWidget(MakeLabel(Panel5, QStringLiteral("LabelStromcursor"), QStringLiteral("I")));
-    Bar->addWidget(Stromcursor);
-    Bar->addWidget(MakeLabel(Panel5, QStringLiteral("LabelSpannungcursor"), QStringLiteral("V")));
-    Bar->addWidget(Spannungcursor);
-    Bar->addWidget(usecursor);
-    Bar->addWidget(HTMLabels[0]);
-    Bar->addWidget(StromKPunkt);
-    Bar->addWidget(HTMLabels[1]);
-    Bar->addWidget(SpannungKPunkt);
-    Bar->addWidget(HTMLabels[2]);
-    Bar->addWidget(GatespannungKpunkt);
-    Bar->addStretch();
+    CursorRow->addWidget(StatusLed);
+    CursorRow->addWidget(
+        MakeLabel(Panel5, QStringLiteral("LabelStromcursor"), QStringLiteral("I")));
+    CursorRow->addWidget(Stromcursor);
+    CursorRow->addWidget(
+        MakeLabel(Panel5, QStringLiteral("LabelSpannungcursor"), QStringLiteral("V")));
+    CursorRow->addWidget(Spannungcursor);
+    CursorRow->addWidget(usecursor);
+    CursorRow->addStretch();
+    PointRow->addWidget(HTMLabels[0]);
+    PointRow->addWidget(StromKPunkt);
+    PointRow->addWidget(HTMLabels[1]);
+    PointRow->addWidget(SpannungKPunkt);
+    PointRow->addWidget(HTMLabels[2]);
+    PointRow->addWidget(GatespannungKpunkt);
+    PointRow->addStretch();
     auto* PathRow = new QVBoxLayout();
     Layout->addWidget(Panel5);
     PathRow->setContentsMargins(4, 0, 4, 0);
