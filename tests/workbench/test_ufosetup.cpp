@@ -15,6 +15,7 @@
 
 #include <qcustomplot.h>
 
+#include "hs4stub.h"
 #include "ufoaxis.h"
 #include "ufoscopesetup.h"
 
@@ -161,18 +162,57 @@ TEST_F(SetupDialogTest, ACheckBoxShowsTheSwitchOfTheModeItNames) {
     EXPECT_TRUE(window->Schussanzeige_oc);
 }
 
-TEST_F(SetupDialogTest, ASetupRedrawsTheShownShot) {
+namespace {
+
+// The window's oscilloscope is the tests' stub driver, which records every call.
+class SetupOnStubScope : public SetupDialogTest {
+protected:
+    void SetUp() override {
+        SetupDialogTest::SetUp();
+        hs4stub::Active = &Driver;
+        link.reset();
+        hs4 = std::make_unique<THS4Binding>(std::make_unique<hs4stub::Library>());
+        link = std::make_unique<TDeviceLink>(*tkport, *hs4);
+        link->Wait = [](quint16) {};
+    }
+    void TearDown() override {
+        SetupDialogTest::TearDown();
+        hs4stub::Active = nullptr;
+    }
+    hs4stub::Driver Driver;
+};
+
+} // namespace
+
+TEST_F(SetupOnStubScope, ASetupRedrawsTheShownShotAndArmsTheOscilloscopeAgain) {
     // The chart draws a shot only where the mode's shot display is switched on.
-    writeSettings({"[Charteinstellungen]", "Schussanzeige_manuell=ja", "Schussanzeige_oc=ja",
+    writeSettings({"[Programm]", "Handyscope_dll=stub.so", "[Betriebsart]", "Samplerate_Hz=5000000",
+                   "[Charteinstellungen]", "Schussanzeige_manuell=ja", "Schussanzeige_oc=ja",
                    "Schussanzeige_tc=ja"});
     create();
-    window->Schuss->V = {1.0, 2.0, 3.0};
-    window->Schuss->I = {4.0, 5.0, 6.0};
-    window->Schuss->Count = 3;
-    window->ShotShown = true;
-    ASSERT_EQ(window->SerieSchuss->Count(), 0);
-    runSetup(false);
-    EXPECT_EQ(window->SerieSchuss->Count(), 3);
+    ASSERT_TRUE(hs4->HS4Init());
+    struct Case {
+        bool Ok;
+        const char* Rate; // the rate the new capture is configured with
+    };
+    for (const Case& Run :
+         {Case{false, "SetSampleFrequency 5000000"}, Case{true, "SetSampleFrequency 10000000"}}) {
+        SCOPED_TRACE(Run.Ok ? "OK" : "closed without OK");
+        window->ClearShotAndKennwerte();
+        window->Schuss->V = {1.0, 2.0, 3.0};
+        window->Schuss->I = {4.0, 5.0, 6.0};
+        window->Schuss->Count = 3;
+        window->ShotShown = true;
+        ASSERT_EQ(window->SerieSchuss->Count(), 0);
+        Driver.Calls.clear();
+        runSetup(Run.Ok, [](TFoScopeSetup& Dialog) { Dialog.EditSampleRate->setValue(10); });
+        EXPECT_EQ(window->SerieSchuss->Count(), 3);
+        // Configured anew with the settings the setup left, then started.
+        EXPECT_EQ(Driver.callsOf("ADC_Start").size(), 1) << Driver.Calls.join(", ").toStdString();
+        EXPECT_EQ(Driver.callsOf("SetSampleFrequency").join(", ").toStdString(), Run.Rate);
+        ASSERT_FALSE(Driver.Calls.isEmpty());
+        EXPECT_EQ(Driver.Calls.last(), "ADC_Start");
+    }
 }
 
 TEST(ScopeSetupFields, SpinFieldsHoldTheirBoundsAndColoursOutsideTheListAreKept) {
