@@ -63,6 +63,8 @@ struct Windows {
         IniFileName = ConfigPath + QStringLiteral("/VELMARCK.INI");
         Main = std::make_unique<TFoTK470>(HS4, Link);
         Main->resize(WindowSize);
+        // The trajectory is drawn only where the mode's shot display is on.
+        Main->Schussanzeige_manuell = true;
         Main->show();
         Original = std::make_unique<TFoOriginal>();
         Original->resize(WindowSize);
@@ -84,6 +86,7 @@ void BM_RawWindowReplot(benchmark::State& State) {
 }
 BENCHMARK(BM_RawWindowReplot)->Unit(benchmark::kMillisecond);
 
+// In a series every shot has the length of the one before.
 void BM_RawWindowShowShot(benchmark::State& State) {
     Windows& W = windows();
     for (auto _ : State)

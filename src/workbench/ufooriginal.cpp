@@ -105,6 +105,25 @@ QCPGraph* AddMarker(QCustomPlot* Chart, QCPAxis* Value, const QString& Name, con
     return Marker;
 }
 
+// Gives a curve Count samples of a time-ordered record. A record of the length the curve holds
+// already is written over its points, which saves allocating and faulting in megabytes per shot.
+void SetChannelData(QCPGraph* Channel, const QVector<double>& Time, const QVector<double>& Values,
+                    qint32 Count) {
+    const QSharedPointer<QCPGraphDataContainer> Data = Channel->data();
+    if (Data->size() != Count) {
+        QVector<QCPGraphData> Points(Count);
+        for (qint32 Index = 0; Index < Count; ++Index)
+            Points[Index] = QCPGraphData(Time[Index], Values[Index]);
+        Data->set(Points, true);
+        return;
+    }
+    auto Point = Data->begin();
+    for (qint32 Index = 0; Index < Count; ++Index, ++Point) {
+        Point->key = Time[Index];
+        Point->value = Values[Index];
+    }
+}
+
 } // namespace
 
 TFoOriginal::TFoOriginal(QWidget* Parent) : QWidget(Parent), Instance(FoOriginal, this) {
@@ -123,6 +142,7 @@ void TFoOriginal::CreateChart() {
     UrwertChart->setObjectName(QStringLiteral("UrwertChart"));
     UrwertChart->setCursor(Qt::CrossCursor);
     UrwertChart->legend->setVisible(false);
+    UrwertChart->setPlottingHint(QCP::phFastPolylines, true);
     UrwertChart->setContextMenuPolicy(Qt::CustomContextMenu);
     // A rectangle drawn with the mouse zooms in; "100 %" undoes it.
     UrwertChart->setSelectionRectMode(QCP::srmZoom);
@@ -157,7 +177,9 @@ void TFoOriginal::CreateChart() {
         Channel->setName(Title);
         Channel->setPen(QPen(Color));
         // Time-ordered samples: the graph thins a long record out to what the pixels show.
+        // Smoothed edges would cost more than the thinning saves on a record this long.
         Channel->setAdaptiveSampling(true);
+        Channel->setAntialiased(false);
         return Channel;
     };
     ChannelA = AddChannel(UrwertChart->yAxis2, QStringLiteral("ChannelA"),
@@ -270,6 +292,12 @@ void TFoOriginal::EmptySeries() {
     UpdateMarkLabels();
 }
 
+void TFoOriginal::EmptyMarkers() {
+    for (QCPGraph* Series : {MPV, MPA, MPVg})
+        Series->data()->clear();
+    UpdateMarkLabels();
+}
+
 void TFoOriginal::SetMarker(QCPGraph* Marker, QCPItemText* Label, double Time, double Value,
                             const QString& Format) {
     Marker->addData(Time, Value);
@@ -312,7 +340,8 @@ void TFoOriginal::ShowShot(const TSchuss& Schuss) {
         UrwertChart->axisRect()->setBackground(ColorFromSetting(Main->Farbescope));
     }
 
-    EmptySeries();
+    // The curves are filled anew below, each over its old points where the lengths agree.
+    EmptyMarkers();
     FormatVg = ScaleVg.Format;
     if (Main != nullptr) {
         FormatV =
@@ -329,10 +358,9 @@ void TFoOriginal::ShowShot(const TSchuss& Schuss) {
         SetMarker(MPV, MarkLabelV, Schuss.t[Point], Schuss.V[Point], FormatV);
         SetMarker(MPA, MarkLabelA, Schuss.t[Point], Schuss.I[Point], FormatA);
     }
-    const QVector<double> Time = Schuss.t.mid(0, Count);
-    ChannelA->setData(Time, Schuss.I.mid(0, Count), true);
-    ChannelV->setData(Time, Schuss.V.mid(0, Count), true);
-    ChannelVg->setData(Time, Schuss.Vg.mid(0, Count), true);
+    SetChannelData(ChannelA, Schuss.t, Schuss.I, Count);
+    SetChannelData(ChannelV, Schuss.t, Schuss.V, Count);
+    SetChannelData(ChannelVg, Schuss.t, Schuss.Vg, Count);
 
     if (Main != nullptr && Main->XYChart != nullptr)
         TakeMainAxes(*Main->XYChart);

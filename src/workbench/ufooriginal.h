@@ -112,6 +112,7 @@ private:
     void CreatePopupMenu();
     void PlaceCheckBoxes();
     void EmptySeries();
+    void EmptyMarkers();
     void SetMarker(QCPGraph* Marker, QCPItemText* Label, double Time, double Value,
                    const QString& Format);
     void UpdateMarkLabels();

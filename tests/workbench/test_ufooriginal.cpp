@@ -194,3 +194,28 @@ TEST_F(RawValueWindowTest, EachEvaluatedShotReachesTheWindowOnlyWhileItIsShown) 
     window->ShowRawIfVisible(Second);
     EXPECT_EQ(original->ChannelV->dataCount(), 10);
 }
+
+TEST_F(RawValueWindowTest, EachShotReplacesEveryPointOfTheCurves) {
+    // Shots of one length follow each other in a series; a shorter or longer one may come.
+    for (const auto& [Count, Offset] :
+         {std::pair{10, 0.0}, std::pair{10, 50.0}, std::pair{4, 7.0}, std::pair{12, 3.0}}) {
+        SCOPED_TRACE(Count);
+        TSchuss Shot = MakeShot(Count, 2.0, 1);
+        for (qint32 Index = 0; Index < Count; ++Index) {
+            Shot.t[Index] += Offset;
+            Shot.V[Index] += Offset;
+            Shot.I[Index] -= Offset;
+            Shot.Vg[Index] *= Offset;
+        }
+        original->ShowShot(Shot);
+        for (const auto& [Channel, Values] :
+             {std::pair{original->ChannelV, &Shot.V}, std::pair{original->ChannelA, &Shot.I},
+              std::pair{original->ChannelVg, &Shot.Vg}}) {
+            ASSERT_EQ(Channel->dataCount(), Count);
+            for (qint32 Index = 0; Index < Count; ++Index) {
+                EXPECT_DOUBLE_EQ(Channel->data()->at(Index)->key, Shot.t[Index]);
+                EXPECT_DOUBLE_EQ(Channel->data()->at(Index)->value, (*Values)[Index]);
+            }
+        }
+    }
+}
