@@ -14,8 +14,13 @@ namespace {
 constexpr int SwatchWidth = 60;
 const char* const ChartColorProperty = "ChartColor";
 
+// Every shown axis of the plot area has its grid, extra value axes included.
 QList<QCPAxis*> GridAxes(QCustomPlot* Chart) {
-    return {Chart->xAxis, Chart->yAxis};
+    QList<QCPAxis*> Shown;
+    for (QCPAxis* Axis : Chart->axisRect()->axes())
+        if (Axis->visible())
+            Shown << Axis;
+    return Shown;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <qcustomplot.h>
 
 #include "bspolyglotun.h"
+#include "charteditor.h"
 #include "qninit.h"
 #include "qnlib_ini.h"
 #include "qnlib_str.h"
@@ -28,6 +29,7 @@ const QColor ChannelAColor(128, 255, 255);
 const QColor ChannelVColor(Qt::red);
 const QColor ChannelVgColor(255, 128, 64);
 const QColor GridColor(Qt::black);
+const QColor DesignChartColor(Qt::white);
 constexpr int MarkerPixels = 2;
 constexpr int AxisLabelPixels = 12;
 constexpr int CheckBoxBottomGap = 2;
@@ -142,6 +144,7 @@ void TFoOriginal::CreateChart() {
     UrwertChart->setObjectName(QStringLiteral("UrwertChart"));
     UrwertChart->setCursor(Qt::CrossCursor);
     UrwertChart->legend->setVisible(false);
+    SetChartBackground(UrwertChart, DesignChartColor);
     UrwertChart->setPlottingHint(QCP::phFastPolylines, true);
     UrwertChart->setContextMenuPolicy(Qt::CustomContextMenu);
     // A rectangle drawn with the mouse zooms in; "100 %" undoes it.
@@ -336,7 +339,7 @@ void TFoOriginal::ShowShot(const TSchuss& Schuss) {
         Paint(ChannelVg, MPVg, GateAxis, {Marks_Vg, Invert_Vg}, ColorVg);
         UrwertChart->xAxis->setLabelColor(ColorT);
         UrwertChart->xAxis->setTickLabelColor(ColorT);
-        UrwertChart->setBackground(ColorFromSetting(Main->FarbeWall));
+        SetChartBackground(UrwertChart, ColorFromSetting(Main->FarbeWall));
         UrwertChart->axisRect()->setBackground(ColorFromSetting(Main->Farbescope));
     }
 
@@ -456,8 +459,8 @@ void TFoOriginal::N1001Click() {
 }
 
 void TFoOriginal::Grafiksetup1Click() {
-    // The chart editor comes with the main chart's editor; until then the menu item does
-    // nothing.
+    TChartEditorDialog Editor(UrwertChart, this);
+    Editor.exec();
 }
 
 void TFoOriginal::UrwertChartDblClick() {

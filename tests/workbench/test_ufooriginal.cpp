@@ -4,10 +4,14 @@
 #include "tk470_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
+#include <QTimer>
 
 #include <qcustomplot.h>
 
+#include "charteditor.h"
 #include "ufooriginal.h"
 
 namespace {
@@ -217,5 +221,56 @@ TEST_F(RawValueWindowTest, EachShotReplacesEveryPointOfTheCurves) {
                 EXPECT_DOUBLE_EQ(Channel->data()->at(Index)->value, (*Values)[Index]);
             }
         }
+    }
+}
+
+TEST_F(RawValueWindowTest, GrafikSetupAndADoubleClickOpenTheChartEditorOnTheChart) {
+    window->FarbeWall = ColorToSetting(QColor(Qt::darkCyan));
+    window->Farbescope = ColorToSetting(QColor(Qt::lightGray));
+    original->ShowShot(MakeShot(10, 1.0, 5));
+    QCustomPlot* Chart = original->UrwertChart;
+    const QList<QCPAxis*> Shown{Chart->xAxis, Chart->yAxis, Chart->yAxis2, original->GateAxis};
+    struct Case {
+        const char* Name;
+        std::function<void()> Open;
+        bool Ok;
+    };
+    const Case Cases[] = {
+        {"Grafik setup, cancelled", [this] { original->Grafiksetup1->trigger(); }, false},
+        {"double click, OK",
+         [Chart] {
+             const QPointF At(Chart->width() / 2, Chart->height() / 2);
+             QMouseEvent Click(QEvent::MouseButtonDblClick, At, Chart->mapToGlobal(At),
+                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(Chart, &Click);
+         },
+         true},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Name);
+        QColor ShownChart;
+        QColor ShownWall;
+        QTimer::singleShot(0, [&] {
+            auto* Editor = qobject_cast<TChartEditorDialog*>(QApplication::activeModalWidget());
+            if (Editor == nullptr)
+                return;
+            ShownChart = Editor->ChartColor();
+            ShownWall = Editor->WallColor();
+            Editor->setWallColor(Qt::black);
+            Editor->setChartColor(Qt::darkGray);
+            Editor->setGridVisible(false);
+            Run.Ok ? Editor->accept() : Editor->reject();
+        });
+        Run.Open();
+        // The editor starts from the colours the shot was drawn in.
+        EXPECT_EQ(ShownChart, QColor(Qt::darkCyan));
+        EXPECT_EQ(ShownWall, QColor(Qt::lightGray));
+        EXPECT_EQ(Chart->axisRect()->backgroundBrush().color(),
+                  Run.Ok ? QColor(Qt::black) : QColor(Qt::lightGray));
+        EXPECT_EQ(ChartBackground(Chart), Run.Ok ? QColor(Qt::darkGray) : QColor(Qt::darkCyan));
+        for (const QCPAxis* Axis : Shown)
+            EXPECT_EQ(Axis->grid()->visible(), !Run.Ok);
+        // The next shot is drawn in the window's colours again.
+        original->ShowShot(MakeShot(10, 1.0, 5));
     }
 }
