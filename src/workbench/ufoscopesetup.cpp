@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 #include <cmath>
 
@@ -24,6 +26,10 @@ namespace {
 const QSize DesignSize(754, 247);
 const QSize SmallestSize(640, 240);
 constexpr int SwatchPixels = 12;
+// Width of the swatch a closed colour box shows, and its distance from the box's frame.
+constexpr int ClosedSwatchWidth = 32;
+constexpr int ClosedSwatchInset = 3;
+constexpr int ColorRows = 3;
 constexpr double NanosecondsPerMillisecond = 1000000.0;
 constexpr double HertzPerMegahertz = 1000000.0;
 
@@ -120,6 +126,41 @@ TColorBox::TColorBox(QWidget* Parent) : QComboBox(Parent) {
         const QColor Color = Palette.color(QPalette::Active, Entry.Role);
         addItem(Swatch(Color), QString::fromLatin1(Entry.Name), ColorToSetting(Color));
     }
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { setToolTip(currentText()); });
+}
+
+QSize TColorBox::sizeHint() const {
+    return minimumSizeHint();
+}
+
+QSize TColorBox::minimumSizeHint() const {
+    QStyleOptionComboBox Option;
+    initStyleOption(&Option);
+    const QSize Field(ClosedSwatchWidth + 2 * ClosedSwatchInset, fontMetrics().height());
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &Option, Field, this);
+}
+
+void TColorBox::showPopup() {
+    // The list is as wide as its longest name, not as narrow as the closed box.
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth() +
+                            style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    QComboBox::showPopup();
+}
+
+void TColorBox::paintEvent(QPaintEvent*) {
+    QStylePainter Painter(this);
+    QStyleOptionComboBox Option;
+    initStyleOption(&Option);
+    Option.currentText.clear();
+    Option.currentIcon = QIcon();
+    Painter.drawComplexControl(QStyle::CC_ComboBox, Option);
+    const QRect Field =
+        style()
+            ->subControlRect(QStyle::CC_ComboBox, &Option, QStyle::SC_ComboBoxEditField, this)
+            .adjusted(ClosedSwatchInset, ClosedSwatchInset, -ClosedSwatchInset, -ClosedSwatchInset);
+    Painter.fillRect(Field, ColorFromSetting(Selected()));
+    Painter.setPen(palette().color(QPalette::WindowText));
+    Painter.drawRect(Field.adjusted(0, 0, -1, -1));
 }
 
 void TColorBox::setSelected(qint32 Color) {
@@ -167,13 +208,19 @@ TFoScopeSetup::TFoScopeSetup(QWidget* Parent) : QDialog(Parent), Instance(FoScop
     auto* Look = new QGroupBox(QStringLiteral("Darstellung"), this);
     Look->setObjectName(QStringLiteral("Darstellung"));
     auto* LookForm = new QGridLayout(Look);
-    auto AddColor = [Look, LookForm](const QString& Name, const QString& Label) {
+    // Three columns of three boxes, each under its label: side by side with the other two groups,
+    // label and box would not both fit at the dialog's size.
+    int Placed = 0;
+    auto AddColor = [Look, LookForm, &Placed](const QString& Name, const QString& Label) {
         auto* Box = new TColorBox(Look);
         Box->setObjectName(Name);
-        const int Row = LookForm->count() / 2 % 5;
-        const int Column = LookForm->count() / 10 * 2;
-        LookForm->addWidget(new QLabel(Label, Look), Row, Column);
-        LookForm->addWidget(Box, Row, Column + 1);
+        auto* Caption = new QLabel(Label, Look);
+        Caption->setBuddy(Box);
+        const int Row = Placed % ColorRows * 2;
+        const int Column = Placed / ColorRows;
+        LookForm->addWidget(Caption, Row, Column);
+        LookForm->addWidget(Box, Row + 1, Column);
+        ++Placed;
         return Box;
     };
     EDITFarbeansteigend =
@@ -182,11 +229,12 @@ TFoScopeSetup::TFoScopeSetup(QWidget* Parent) : QDialog(Parent), Instance(FoScop
         AddColor(QStringLiteral("EditFarbeabfallend"), QStringLiteral("Linie abfallend"));
     EditFarbeScope = AddColor(QStringLiteral("EditFarbeScope"), QStringLiteral("Scope"));
     EditFarbecursor = AddColor(QStringLiteral("EditFarbecursor"), QStringLiteral("Cursor"));
-    editFarbepanel = AddColor(QStringLiteral("editFarbepanel"), QStringLiteral("Scoperahmen"));
     EditFarbeSkalav = AddColor(QStringLiteral("EditFarbeSkalav"), QStringLiteral("Spannung"));
     EditfarbeSkalaa = AddColor(QStringLiteral("EditfarbeSkalaa"), QStringLiteral("Strom"));
     EditFarbeSkalavg = AddColor(QStringLiteral("EditFarbeSkalavg"), QStringLiteral("Gatespannung"));
     EditFarbeSkalat = AddColor(QStringLiteral("EditFarbeSkalat"), QStringLiteral("Zeit"));
+    editFarbepanel = AddColor(QStringLiteral("editFarbepanel"), QStringLiteral("Scoperahmen"));
+    LookForm->setRowStretch(2 * ColorRows, 1);
     Groups->addWidget(Look, 1);
 
     auto* Shot = new QGroupBox(QStringLiteral("Schussanzeige"), this);

@@ -18,7 +18,9 @@ class QSpinBox;
 class TbsPolyglotTranslator;
 
 // A pick list of named colours (the standard, extended and system colours). A colour that is none
-// of them is shown as an entry of its own and returned unchanged.
+// of them is shown as an entry of its own and returned unchanged. Closed, the box shows the chosen
+// colour as a swatch with its name as the tip, so nine boxes fit beside each other; the open list
+// shows every name in full.
 class TColorBox : public QComboBox {
     Q_OBJECT
 public:
@@ -26,6 +28,13 @@ public:
     // Colours as the settings file stores them.
     void setSelected(qint32 Color);
     qint32 Selected() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    void showPopup() override;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
 };
 
 // Everything the setup dialog edits, in and out.

@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOptionButton>
 #include <QTimer>
 
 #include <functional>
@@ -236,12 +238,72 @@ TEST(ScopeSetupFields, SpinFieldsHoldTheirBoundsAndColoursOutsideTheListAreKept)
     Dialog.Fill(Values);
     EXPECT_EQ(Dialog.EditFarbecursor->currentText(), "Benutzerdefiniert");
     EXPECT_EQ(Dialog.editFarbepanel->currentText(), "Gray");
+    // Closed, a box shows the colour; its name is the tip.
+    EXPECT_EQ(Dialog.EditFarbecursor->toolTip(), "Benutzerdefiniert");
+    EXPECT_EQ(Dialog.editFarbepanel->toolTip(), "Gray");
     TScopeSetupValues Taken;
     Dialog.Take(Taken);
     EXPECT_EQ(Taken.FarbeCursor, 0x123456);
     EXPECT_EQ(Taken.FarbeWall, 0x808080);
     EXPECT_EQ(Taken.Samplerate_Hz, 2500000);
     EXPECT_EQ(Taken.TriggerOffset, 10);
+}
+
+namespace {
+
+// Width a check box needs for its box, the gap and its whole text.
+int CheckBoxTextWidth(const QCheckBox* Box) {
+    QStyleOptionButton Option;
+    Option.initFrom(Box);
+    const QStyle* Style = Box->style();
+    return Style->pixelMetric(QStyle::PM_IndicatorWidth, &Option, Box) +
+           Style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &Option, Box) +
+           Box->fontMetrics().horizontalAdvance(Box->text());
+}
+
+} // namespace
+
+TEST(DialogLayout, EveryLabelAndCheckBoxShowsItsWholeTextAtTheDesignedSize) {
+    TFoScopeSetup Setup;
+    TFoAxisSetup Axes;
+    // The longest hint the axis dialog may show.
+    Axes.EditImin->setValue(Axes.editimax->value() + 1);
+    Axes.BitBtn1->click();
+    ASSERT_FALSE(Axes.Hint->text().isEmpty());
+    struct Case {
+        QDialog* Dialog;
+        QSize Designed;
+        bool Resizable; // else the dialog takes the room its fields need
+    };
+    for (const Case& Run :
+         {Case{&Setup, QSize(754, 247), true}, Case{&Axes, QSize(480, 86), false}}) {
+        SCOPED_TRACE(Run.Dialog->windowTitle().toStdString());
+        Run.Dialog->resize(Run.Designed);
+        Run.Dialog->show();
+        QCoreApplication::processEvents();
+        if (Run.Resizable)
+            EXPECT_EQ(Run.Dialog->size(), Run.Designed);
+        for (const QLabel* Label : Run.Dialog->findChildren<QLabel*>()) {
+            SCOPED_TRACE(Label->text().toStdString());
+            QString Shown = Label->text();
+            Shown.remove(u'&');
+            EXPECT_GE(Label->width(), Label->fontMetrics().horizontalAdvance(Shown));
+            EXPECT_GE(Label->height(), Label->fontMetrics().height());
+        }
+        for (const QCheckBox* Box : Run.Dialog->findChildren<QCheckBox*>()) {
+            SCOPED_TRACE(Box->text().toStdString());
+            EXPECT_GE(Box->width(), CheckBoxTextWidth(Box));
+        }
+        for (const QWidget* Field : Run.Dialog->findChildren<QAbstractSpinBox*>())
+            EXPECT_GE(Field->width(), Field->minimumSizeHint().width())
+                << Field->objectName().toStdString();
+        for (const QWidget* Box : Run.Dialog->findChildren<QComboBox*>())
+            EXPECT_GE(Box->width(), Box->minimumSizeHint().width())
+                << Box->objectName().toStdString();
+        for (const QPushButton* Button : Run.Dialog->findChildren<QPushButton*>())
+            EXPECT_GE(Button->width(), Button->sizeHint().width()) << Button->text().toStdString();
+        Run.Dialog->hide();
+    }
 }
 
 TEST_F(SetupDialogTest, FirstOpeningShowsTheShownScaleAndCancelStillStoresTheKeys) {
