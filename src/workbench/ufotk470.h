@@ -58,8 +58,8 @@ class TbsPolyglotTranslator;
 class TFoTrace;
 class QCPTextElement;
 
-// Tools of the chart that follow the mouse (cross-hair cursor, nearest-point mark); the mouse
-// handling that moves them comes with the cursor read-out.
+// Tools of the chart that follow the mouse (cross-hair cursor, nearest-point mark); the cursor
+// read-out moves them.
 class TChartTool : public QObject {
     Q_OBJECT
 public:
@@ -173,8 +173,8 @@ public:
     void NearestPoint(const TShotCurve* Series, qint32 X, qint32 Y, qint32& Distance,
                       qint32& PixelX, qint32& PixelY, qint32& Index) const;
 
-    // Operations of the series and the start sequence whose contents come with their own parts
-    // of the window; until then they change nothing.
+    // Called back by the series and the start sequence: the controls of the operating mode, the
+    // axes of both charts, the arming of the oscilloscope and the operating parameters sent.
     void ApplyBetriebsart() override;
     void UpdateAxes() override;
     void ArmScope();
