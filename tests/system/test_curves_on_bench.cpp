@@ -20,7 +20,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <cstdio>
 #include <tuple>
 
 #include "qnlib_str.h"
@@ -53,19 +52,14 @@ QVector<Point> PointsOf(const QCPCurve* Series) {
     return Result;
 }
 
-// The text a curve file must hold for the points, formatted here independently of the program:
-// three decimals, "," and ";", CR LF after every line.
+// The text a curve file must hold for the points, put together here from Qt's fixed-point
+// formatting: three decimals, "," and ";", CR LF after every line, single-byte characters.
 QByteArray ExpectedFile(const QVector<Point>& Points) {
-    QByteArray Text;
-    for (const Point& P : Points) {
-        char Line[64];
-        std::snprintf(Line, sizeof Line, "%.3f;%.3f\r\n", P.X, P.Y);
-        QByteArray Bytes(Line);
-        // Only the decimal points become commas; the list separator is already ";".
-        Bytes.replace('.', ',');
-        Text += Bytes;
-    }
-    return Text;
+    QString Text;
+    for (const Point& P : Points)
+        Text += QString::number(P.X, 'f', 3).replace(u'.', u',') + u';' +
+                QString::number(P.Y, 'f', 3).replace(u'.', u',') + QStringLiteral("\r\n");
+    return Text.toLatin1();
 }
 
 // Pixels within Tolerance of Color in every channel: JPEG and scaling blur the exact colours.
