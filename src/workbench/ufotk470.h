@@ -128,9 +128,13 @@ public:
     double GetStartwert(qint32 Mode) const override;
     void SetBetriebsart(qint32 Mode) override;
 
-    // The one way to end the program: asks when a drawn shot is unsaved, stops the instrument,
-    // stores the settings and closes the window.
+    // The one way to end the program: asks when measured data are unsaved, stops the
+    // instrument, stores the settings and closes the window.
     void StoreSettingsAndClose();
+    // True when the exit or "neu" would throw away measured data that were not saved: a drawn
+    // shot, characteristic points or a stored curve, unless the operator chose to end without
+    // saving.
+    bool UnsavedDataShown() const;
 
     // Handlers bound in the window definition.
     void FormCreate();

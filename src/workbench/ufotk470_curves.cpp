@@ -220,9 +220,15 @@ void TFoTK470::DatenloeschenClick() {
     XYChart->replot();
 }
 
+bool TFoTK470::UnsavedDataShown() const {
+    // The trajectory is drawn only when the operator switched its display on; the points and
+    // the stored curves of a series are there either way.
+    const bool Shown = ShotShown || !SerieKennwerte->data()->isEmpty() || UsedCurves.any();
+    return Shown && !EndeOhneSpeichern && !Saved;
+}
+
 void TFoTK470::NeueMessreiheClick() {
-    if (ShotShown && !EndeOhneSpeichern && !Saved &&
-        !Prompts.AskYesNo(TranslateText(NewSeriesQuestion)))
+    if (UnsavedDataShown() && !Prompts.AskYesNo(TranslateText(NewSeriesQuestion)))
         return;
     ShotShown = false;
     CurveNr = 0;

@@ -50,7 +50,7 @@ void TFoTK470::StoreSettingsAndClose() {
     // A repeated End or exit click arrives inside the exit's own wait: the exit already runs.
     if (ProgramClosing)
         return;
-    if (ShotShown && !EndeOhneSpeichern && !Saved) {
+    if (UnsavedDataShown()) {
         const QString Question = TranslateText(ExitQuestionText);
         const bool Leave =
             ExitQuestionHandler() ? ExitQuestionHandler()(Question) : AskYesNo(Question);

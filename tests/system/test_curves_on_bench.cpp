@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <deque>
 #include <tuple>
 
 #include "qnlib_str.h"
@@ -159,7 +160,11 @@ protected:
         TFoTK470::TOperatorPrompts& Prompts = window->Prompts;
         Prompts.AskYesNo = [this](const QString& Text) {
             questions.append(Text);
-            return true;
+            if (answers.empty())
+                return true;
+            const bool Answer = answers.front();
+            answers.pop_front();
+            return Answer;
         };
         Prompts.InputText = [this](const QString& Prompt, QString& Value) {
             inputs.append(Prompt);
@@ -210,6 +215,7 @@ protected:
     QVector<Proposal> proposals;
     std::unique_ptr<TFoTrace> trace;
     std::tuple<QChar, QChar, QString> saved;
+    std::deque<bool> answers; // empty: Yes
     QStringList inputs;
     QStringList infos;
     QStringList errors;
@@ -264,8 +270,17 @@ TEST_F(CurvesOnBench, TwoStoredCharacteristicsGiveTwoFilesAndTwoImagesAndPrintTo
     }
 
     // F3 writes both curves without any question and without remembering the folder.
+    // The measured curves are not saved yet: "neu" asks before it empties the family, although
+    // no trajectory is drawn with the default display settings.
+    EXPECT_FALSE(window->Saved);
+    EXPECT_FALSE(window->ShotShown);
+    answers = {false};
+    window->NeueMessreihe->click();
+    EXPECT_EQ(questions, QStringList({"Alle Daten löschen ?"}));
+    EXPECT_EQ(window->UsedCurves.count(), 2u);
+    questions.clear();
+
     window->editTestname->setText(QStringLiteral("Prüfstand 1"));
-    window->Saved = false;
     const auto LastPath = onDisk("Programm", "LetzterVersuchsPfad");
     const auto LastNr = onDisk("Programm", "LetzteVersuchsNr");
     PressKey(window.get(), Qt::Key_F3);
@@ -357,4 +372,11 @@ TEST_F(CurvesOnBench, TwoStoredCharacteristicsGiveTwoFilesAndTwoImagesAndPrintTo
     EXPECT_FALSE(window->XYChart->legend->visible());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
     EXPECT_TRUE(infos.isEmpty()) << infos.join(" | ").toStdString();
+
+    // Saved: "neu" starts the next family without a question and with an empty test name.
+    window->NeueMessreihe->click();
+    EXPECT_TRUE(questions.isEmpty()) << questions.join(" | ").toStdString();
+    EXPECT_TRUE(window->UsedCurves.none());
+    EXPECT_EQ(window->editTestname->text(), "");
+    EXPECT_TRUE(window->ChartSeries(2)->data()->isEmpty());
 }

@@ -200,6 +200,43 @@ TEST_F(CurveFixture, NewSeriesAsksOnlyForUnsavedShotsAndEmptiesFamilyAndTestName
     EXPECT_TRUE(W.UsedCurves.none());
 }
 
+TEST_F(CurveFixture, NewSeriesAsksForUnsavedPointsAndCurvesWithoutADrawnShot) {
+    // With the shot display off (the default) no trajectory is ever drawn; the measured points
+    // and the stored curves must not go without a question all the same.
+    struct Case {
+        const char* Name;
+        bool Points;
+        bool Curve;
+        bool EndeOhneSpeichern;
+        bool Asked;
+    };
+    for (const Case& Run :
+         {Case{"points", true, false, false, true}, Case{"stored curve", false, true, false, true},
+          Case{"nothing", false, false, false, false},
+          Case{"end without saving", true, true, true, false}}) {
+        SCOPED_TRACE(Run.Name);
+        TFoTK470& W = open({"[Programm]", QStringLiteral("EndeOhneSpeichern=") +
+                                              (Run.EndeOhneSpeichern ? "true" : "false")});
+        if (Run.Curve) {
+            addPoints({{1, 1}});
+            store(0, "a");
+            W.SerieKennwerte->data()->clear();
+        }
+        if (Run.Points)
+            addPoints({{2, 2}});
+        W.Saved = false;
+        ASSERT_FALSE(W.ShotShown);
+        questions.clear();
+        answers = {false};
+        W.NeueMessreihe->setEnabled(true);
+        W.NeueMessreihe->click();
+        EXPECT_EQ(questions.size(), Run.Asked ? 1 : 0);
+        // "No" keeps everything; without a question the family is emptied.
+        EXPECT_EQ(W.UsedCurves.any(), Run.Curve && Run.Asked);
+        EXPECT_EQ(!W.SerieKennwerte->data()->isEmpty(), Run.Points && Run.Asked);
+    }
+}
+
 TEST_F(CurveFixture, ListNumberAndTitleFollowEachOther) {
     TFoTK470& W = open();
     // Nothing is selected after the start: a title typed then renames nothing.

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <qcustomplot.h>
+
 #include "thdtimer.h"
 #include "ufotk470_keys.h"
 
@@ -46,6 +48,33 @@ TEST_F(MainWindowFixture, ExitAsksOnlyForADrawnUnsavedShot) {
         }
         EXPECT_TRUE(ProgramClosing);
         EXPECT_FALSE(window->isVisible());
+        ProgramClosing = false;
+    }
+}
+
+TEST_F(MainWindowFixture, ExitAsksForUnsavedPointsOrCurvesWithoutADrawnShot) {
+    // With the shot display off (the default) no trajectory is drawn; measured characteristic
+    // points or a stored curve that are not saved still make the exit ask.
+    for (const char* Kind : {"points", "curve"}) {
+        SCOPED_TRACE(Kind);
+        writeSettings({});
+        create();
+        window->show();
+        if (QByteArray(Kind) == "points")
+            window->SerieKennwerte->addData(1.5, 100.0);
+        else
+            window->UsedCurves.set(3);
+        window->Saved = false;
+        ASSERT_FALSE(window->ShotShown);
+        questions.clear();
+        exitAnswer = false;
+        window->ExitBtn->click();
+        EXPECT_EQ(questions, QStringList({"Beenden ohne Speichern ?"}));
+        EXPECT_FALSE(ProgramClosing);
+        EXPECT_TRUE(window->isVisible());
+        exitAnswer = true;
+        window->ExitBtn->click();
+        EXPECT_TRUE(ProgramClosing);
         ProgramClosing = false;
     }
 }
