@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <map>
+
 #include <qcustomplot.h>
 
 #include "thdtimer.h"
@@ -35,6 +37,23 @@ bool SameValue(const QString& Actual, const QString& Wanted) {
     if (ActualIsNumber && WantedIsNumber)
         return qFuzzyCompare(A + 1.0, W + 1.0);
     return Actual == Wanted;
+}
+
+// The lines of each section of a settings file, exactly as they stand. Sections are found
+// regardless of case, as the store finds them (it creates them in capitals).
+std::map<QString, QStringList> FileLines(const QString& FileName) {
+    std::map<QString, QStringList> Sections;
+    QString Current;
+    const QString Text = fromCp1252(testutil::readBytes(FileName));
+    for (QString Line : Text.split(u'\n')) {
+        if (Line.endsWith(u'\r'))
+            Line.chop(1);
+        if (Line.startsWith(u'[') && Line.endsWith(u']'))
+            Current = Line.mid(1, Line.size() - 2).toUpper();
+        else if (!Line.isEmpty())
+            Sections[Current] << Line;
+    }
+    return Sections;
 }
 
 void PressKey(QWidget* Target, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
@@ -198,22 +217,160 @@ TEST_F(MainWindowFixture, ExitStoresSeriesValuesAndCalibrationWithTheirDecimals)
             onDisk("Charteinstellungen", QStringLiteral("Name_%1").arg(Index, 2, 10, QChar(u'0'))));
 }
 
-TEST_F(MainWindowFixture, ExitWritesTheOperatorsSeriesValues) {
-    writeSettings({});
-    create();
-    window->EditStartwert_A->setValue(12.5);
-    window->EditSpannung_T->setValue(2.25);
-    window->EditBetriebsart->setCurrentIndex(ModeTransfer);
-    window->Autoinc_A->setChecked(true);
-    window->KLSchar->setChecked(true);
-    window->MessbereichV->setCurrentIndex(1);
-    window->StoreSettingsAndClose();
-    EXPECT_EQ(onDisk("Betriebsart", "Automatik_StartWert"), "12,50");
-    EXPECT_EQ(onDisk("Betriebsart", "Transfer_Spannung"), "2,25");
-    EXPECT_EQ(onDisk("Betriebsart", "Betriebsart"), "2");
-    EXPECT_EQ(onDisk("Betriebsart", "Automatik_autoinc"), "true");
-    EXPECT_EQ(onDisk("Programm", "AutoTraceInc"), "true");
-    EXPECT_EQ(onDisk("Betriebsart", "MessbereichV"), "1");
+TEST_F(MainWindowFixture, ExitWritesEveryChangedValueUnderItsExactSectionAndKey) {
+    // Every value the exit writes starts in the file different from its default, and is changed
+    // in the window before the exit: a write left out keeps the seeded line, a key spelt
+    // otherwise stands beside the right spelling or replaces it.
+    QStringList Seed = {"[Betriebsart]",
+                        "Kennliniennamenspeichern=true",
+                        "TriggerOffset=20",
+                        "TriggerMode=1",
+                        "Triggersource=5",
+                        "SampleTime_ns=5000000",
+                        "Samplerate_Hz=25000000",
+                        "Oversampling=2",
+                        "Betriebsart=1",
+                        "Automatik_autoinc=true",
+                        "Automatik_IncWert=20",
+                        "Automatik_StartWert=30",
+                        "Automatik_MaxStrom=40",
+                        "Transfer_IncWert=6",
+                        "Transfer_StartWert=110",
+                        "Transfer_MaxStrom=410",
+                        "Transfer_Spannung=1,5",
+                        "MessbereichV=1",
+                        "[Programm]",
+                        "SpeichernalsJPG=false",
+                        "UseCursor=false",
+                        "AutoTraceInc=true",
+                        "[Charteinstellungen]",
+                        "FarbeCursor=255",
+                        "Farbeansteigend=1",
+                        "Farbeabfallend=2",
+                        "FarbeVSkala=3",
+                        "FarbeVgSkala=4",
+                        "FarbeASkala=5",
+                        "FarbeTSkala=6",
+                        "Farbescope=7",
+                        "FarbeWall=8",
+                        "Schussanzeige_manuell=true",
+                        "Schussanzeige_oc=true",
+                        "Schussanzeige_tc=true"};
+    for (int Index = 0; Index < ChartSeriesCount; ++Index) {
+        const QString Number = QStringLiteral("%1").arg(Index, 2, 10, QChar(u'0'));
+        Seed << "Farbe_" + Number + "=" + QString::number(100 + Index)
+             << "Name_" + Number + "=Vorher " + Number;
+    }
+    writeSettings(Seed);
+    TFoTK470& W = create();
+    ASSERT_EQ(W.HS4.Triggersource, 5);
+    ASSERT_TRUE(W.Schussanzeige_tc);
+
+    W.HS4.TriggerOffset = 30;
+    W.HS4.TriggerMode = 2;
+    W.HS4.Triggersource = 6;
+    W.HS4.SampleTime_ns = 4000000;
+    W.HS4.Samplerate_Hz = 12500000;
+    W.HS4.Oversampling = 4;
+    W.SpeichernalsJPG = true;
+    W.usecursor->setChecked(true);
+    W.FarbeCursor = 16711680;
+    W.EditBetriebsart->setCurrentIndex(ModeTransfer);
+    W.Autoinc_A->setChecked(false);
+    W.EditIncwert_A->setValue(12);
+    W.EditStartwert_A->setValue(12.5);
+    W.EditMaxStrom_A->setValue(250);
+    W.EditIncwert_T->setValue(7);
+    W.EditStartwert_T->setValue(120.5);
+    W.EditMaxStrom_T->setValue(420);
+    W.EditSpannung_T->setValue(2.25);
+    for (int Range = 0; Range < RangeCount; ++Range) {
+        W.HS4.RangeV[Range].Fullrange = 2.1234 + Range;
+        W.HS4.RangeV[Range].Offset = -0.0125 * (Range + 1);
+        W.HS4.RangeA[Range].Fullrange = 101.5 + Range;
+        W.HS4.RangeA[Range].Offset = 0.5 * (Range + 1);
+    }
+    W.HS4.ActiveRangeVg.Fullrange = 19.8765;
+    W.HS4.ActiveRangeVg.Offset = 0.0321;
+    W.KLSchar->setChecked(false);
+    W.Farbeansteigend = 11;
+    W.Farbeabfallend = 12;
+    W.FarbeVSkala = 13;
+    W.FarbeVgSkala = 14;
+    W.FarbeASkala = 15;
+    W.FarbeTSkala = 16;
+    W.Farbescope = 17;
+    W.FarbeWall = 18;
+    W.Schussanzeige_manuell = false;
+    W.Schussanzeige_oc = false;
+    W.Schussanzeige_tc = false;
+    for (int Index = 0; Index < ChartSeriesCount; ++Index) {
+        W.SetSeriesColor(Index, 200 + Index);
+        W.ChartSeries(Index)->setName(QStringLiteral("Nachher %1").arg(Index));
+    }
+    W.StoreSettingsAndClose();
+    ASSERT_TRUE(ProgramClosing);
+
+    std::vector<Expected> Written = {
+        {"Betriebsart", "TriggerOffset", "30"},
+        {"Betriebsart", "TriggerMode", "2"},
+        {"Betriebsart", "TriggerSource", "6"},
+        {"Betriebsart", "SampleTime_ns", "4000000"},
+        {"Betriebsart", "Samplerate_Hz", "12500000"},
+        {"Betriebsart", "oversampling", "4"},
+        {"Programm", "SpeichernalsJPG", "true"},
+        {"Programm", "UseCursor", "true"},
+        {"Charteinstellungen", "FarbeCursor", "16711680"},
+        {"Betriebsart", "Betriebsart", "2"},
+        {"Betriebsart", "Automatik_autoinc", "false"},
+        {"Betriebsart", "Automatik_IncWert", "12,00"},
+        {"Betriebsart", "Automatik_StartWert", "12,50"},
+        {"Betriebsart", "Automatik_MaxStrom", "250,00"},
+        {"Betriebsart", "Transfer_IncWert", "7,00"},
+        {"Betriebsart", "Transfer_StartWert", "120,50"},
+        {"Betriebsart", "Transfer_MaxStrom", "420,00"},
+        {"Betriebsart", "Transfer_Spannung", "2,25"},
+        {"Kalibrierwerte", "ADC_V0_Fullrange", "2,1234"},
+        {"Kalibrierwerte", "ADC_V0_Offset", "-0,0125"},
+        {"Kalibrierwerte", "ADC_V3_Fullrange", "5,1234"},
+        {"Kalibrierwerte", "ADC_V3_Offset", "-0,0500"},
+        {"Kalibrierwerte", "ADC_A0_Fullrange", "101,5"},
+        {"Kalibrierwerte", "ADC_A0_Offset", "0,5"},
+        {"Kalibrierwerte", "ADC_A3_Fullrange", "104,5"},
+        {"Kalibrierwerte", "ADC_A3_Offset", "2,0"},
+        {"Kalibrierwerte", "ADC_Vg_Fullrange", "19,8765"},
+        {"Kalibrierwerte", "ADC_Vg_Offset", "0,0321"},
+        // The transfer mode holds the 20 V range.
+        {"Betriebsart", "MessbereichV", "3"},
+        {"Programm", "AutoTraceInc", "false"},
+        {"Charteinstellungen", "Farbeansteigend", "11"},
+        {"Charteinstellungen", "Farbeabfallend", "12"},
+        {"Charteinstellungen", "FarbeVSkala", "13"},
+        {"Charteinstellungen", "FarbeVgSkala", "14"},
+        {"Charteinstellungen", "FarbeASkala", "15"},
+        {"Charteinstellungen", "FarbeTSkala", "16"},
+        {"Charteinstellungen", "Farbescope", "17"},
+        {"Charteinstellungen", "FarbeWall", "18"},
+        {"Charteinstellungen", "FarbeaKennlinie", "201"},
+        {"Charteinstellungen", "Schussanzeige_manuell", "false"},
+        {"Charteinstellungen", "Schussanzeige_oc", "false"},
+        {"Charteinstellungen", "Schussanzeige_tc", "false"},
+    };
+    for (int Index = 0; Index < ChartSeriesCount; ++Index) {
+        const QString Number = QStringLiteral("%1").arg(Index, 2, 10, QChar(u'0'));
+        Written.push_back({"Charteinstellungen", "Farbe_" + Number, QString::number(200 + Index)});
+        Written.push_back(
+            {"Charteinstellungen", "Name_" + Number, QStringLiteral("Nachher %1").arg(Index)});
+    }
+    const std::map<QString, QStringList> File = FileLines(IniFileName);
+    for (const Expected& Key : Written) {
+        const auto Section = File.find(QString::fromLatin1(Key.Section).toUpper());
+        ASSERT_NE(Section, File.end()) << "[" << Key.Section << "]";
+        EXPECT_TRUE(Section->second.contains(Key.Key + "=" + Key.Value))
+            << "[" << Key.Section << "] " << Key.Key.toStdString() << "=" << Key.Value.toStdString()
+            << " not in\n"
+            << Section->second.join("\n").toStdString();
+    }
 }
 
 TEST_F(MainWindowFixture, SeriesTitlesComeBackOnlyWhenTheyAreStored) {
