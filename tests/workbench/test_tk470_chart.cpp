@@ -463,3 +463,56 @@ TEST_F(ChartFixture, ChartEditorChangesTheChartOnlyWithOk) {
     EXPECT_EQ(ChartBackground(W.XYChart), QColor(Qt::darkGray));
     EXPECT_FALSE(W.XYChart->xAxis->grid()->visible());
 }
+
+TEST_F(MainWindowFixture, ReadOutsTakeTheFormatOfTheScaleTheyShow) {
+    // Each scale a read-out may take has a format and a unit of its own here.
+    writeSettings({"[Scale_A]", "Format_03=#0.00", "Einheit_03=Amp", "[Scale_V]",
+                   "Format_01=#0.000", "Einheit_01=Volt", "[Scale_Vg]", "Format=#0.0",
+                   "Einheit=Vg"});
+    TFoTK470& W = create();
+    // Until the axes are first updated, the cursor read-outs show their design formats.
+    EXPECT_EQ(W.Stromcursor->DisplayFormat(), ",0.000 A");
+    EXPECT_EQ(W.Spannungcursor->DisplayFormat(), ",0.000 V");
+    W.Stromcursor->setValue(-1234.5678);
+    EXPECT_EQ(W.Stromcursor->text(), "-1234,568 A");
+
+    struct Case {
+        TValueDisplay* Display;
+        const char* Format;
+        qint32 Decimals;
+        const char* Text; // of -12.3456
+    };
+    const Case Current1{W.Stromcursor, "#0.00 Amp", 1, "-12,35 Amp"};
+    const Case Current2{W.StromKPunkt, "#0.00 Amp", 1, "-12,35 Amp"};
+    const Case Point{W.SpannungKPunkt, "#0.000 Volt", 2, "-12,346 Volt"};
+    const Case Gate{W.GatespannungKpunkt, "#0.0 Vg", 2, "-12,3 Vg"};
+    struct ModeCase {
+        qint32 Mode;
+        std::vector<Case> Rows;
+    };
+    for (const ModeCase& Run :
+         {ModeCase{ModeManual,
+                   {Current1, Current2, Point, Gate,
+                    Case{W.Spannungcursor, "#0.000 Volt", 2, "-12,346 Volt"}}},
+          ModeCase{ModeOutput,
+                   {Current1, Current2, Point, Gate,
+                    Case{W.Spannungcursor, "#0.000 Volt", 2, "-12,346 Volt"}}},
+          // The transfer mode's voltage cursor shows the gate voltage.
+          ModeCase{ModeTransfer,
+                   {Current1, Current2, Point, Gate,
+                    Case{W.Spannungcursor, "#0.0 Vg", 2, "-12,3 Vg"}}}}) {
+        W.EditBetriebsart->setCurrentIndex(Run.Mode);
+        W.Series.AxesDirty = false;
+        W.Series.ShownScaleA = 3;
+        W.Series.ShownScaleV = 1;
+        W.UpdateAxes();
+        for (const Case& Row : Run.Rows) {
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << Run.Mode << " " << Row.Display->objectName().toStdString());
+            EXPECT_EQ(Row.Display->DisplayFormat(), Row.Format);
+            EXPECT_EQ(Row.Display->Decimals(), Row.Decimals);
+            Row.Display->setValue(-12.3456);
+            EXPECT_EQ(Row.Display->text(), Row.Text);
+        }
+    }
+}

@@ -11,6 +11,7 @@
 
 #include <qcustomplot.h>
 
+#include "testpty.h"
 #include "thdtimer.h"
 #include "ufotk470_keys.h"
 
@@ -186,4 +187,77 @@ TEST_F(MainWindowFixture, OtherKeysReachTheFocusedControl) {
     PressKey(window->editTestname, Qt::Key_Right);
     EXPECT_FALSE(ProgramClosing);
     EXPECT_EQ(window->editTestname->cursorPosition(), 1);
+}
+
+namespace {
+
+// What the exit has done at the moment one of its steps is seen.
+struct ExitState {
+    bool ScopeStopped = false;
+    bool TimersStopped = false;
+    bool PortOpen = false;
+    bool Stored = false;
+};
+
+std::function<void()> OnScopeAbort;
+
+std::uint16_t RecordScopeAbort() {
+    if (OnScopeAbort)
+        OnScopeAbort();
+    return 0;
+}
+
+} // namespace
+
+TEST_F(MainWindowFixture, ExitStopsTheScopeAndTheTimersAndClosesThePortBeforeItStores) {
+    testutil::Pty Device(dir.filePath(QStringLiteral("tk470.pty")));
+    ASSERT_TRUE(Device.isOpen());
+    writeSettings({"[COMPort]", "Port=" + Device.linkPath(), "[Programm]", "UseCursor=true"});
+    TFoTK470& W = create();
+    W.usecursor->setChecked(false);
+    ASSERT_TRUE(link->OpenPort());
+    // An instrument is present and a series runs: the poll and the shot timer are on.
+    hs4->HS4Found = true;
+    hs4->HS4Entries.ADC_Abort = &RecordScopeAbort;
+    constexpr quint32 NoTickDuringTheTest = 600000;
+    for (TThreadedTimer* Timer : {W.ADCTimer, W.Progtimer}) {
+        Timer->setInterval(NoTickDuringTheTest);
+        Timer->setEnabled(true);
+    }
+
+    bool ScopeStopped = false;
+    const auto Now = [&] {
+        ExitState State;
+        State.ScopeStopped = ScopeStopped;
+        State.TimersStopped = !W.ADCTimer->Enabled() && !W.Progtimer->Enabled() &&
+                              !W.ADCTimer->OnTimer && !W.Progtimer->OnTimer;
+        State.PortOpen = link->tkport().isOpen();
+        // The calibration is written only by the exit; the cursor switch is changed below.
+        State.Stored = onDisk("Kalibrierwerte", "ADC_V0_Fullrange").has_value() ||
+                       onDisk("Programm", "UseCursor") == "false";
+        return State;
+    };
+    std::optional<ExitState> AtScopeStop;
+    std::optional<ExitState> AtPortClose;
+    OnScopeAbort = [&] {
+        AtScopeStop = Now();
+        ScopeStopped = true;
+    };
+    QObject::connect(&link->tkport(), &QIODevice::aboutToClose, [&] {
+        if (!AtPortClose)
+            AtPortClose = Now();
+    });
+    W.StoreSettingsAndClose();
+    OnScopeAbort = nullptr;
+
+    ASSERT_TRUE(AtScopeStop.has_value()) << "the capture is stopped";
+    EXPECT_TRUE(AtScopeStop->PortOpen);
+    EXPECT_FALSE(AtScopeStop->Stored);
+    ASSERT_TRUE(AtPortClose.has_value()) << "the port is closed";
+    EXPECT_TRUE(AtPortClose->ScopeStopped);
+    EXPECT_TRUE(AtPortClose->TimersStopped);
+    EXPECT_FALSE(AtPortClose->Stored);
+    const ExitState AtEnd = Now();
+    EXPECT_FALSE(AtEnd.PortOpen);
+    EXPECT_TRUE(AtEnd.Stored);
 }
