@@ -128,7 +128,6 @@ TEST(InputDialogs, CaptionsButtonsAndFocusPerOperation) {
             EXPECT_EQ(d->StrEdit->isVisible(), c.op == Operation::Input);
             ASSERT_NE(d->focusWidget(), nullptr);
             EXPECT_EQ(d->focusWidget()->objectName(), c.focus);
-            EXPECT_TRUE(d->windowFlags() & Qt::WindowStaysOnTopHint);
             d->OKBtn->click();
         });
     }

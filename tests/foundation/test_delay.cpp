@@ -42,8 +42,7 @@ TEST(Delay, OneMillisecondProcessesEventsAndLastsMoreThan1000Microseconds) {
     EXPECT_TRUE(ran);
 }
 
-// Every wait lasts strictly longer than asked and processes events at least once, even when
-// no time at all is asked for.
+// Every wait lasts strictly longer than asked and processes events at least once.
 class DelayMicrosecondsDuration : public ::testing::TestWithParam<double> {};
 
 TEST_P(DelayMicrosecondsDuration, LastsLongerThanAskedAndProcessesEvents) {
@@ -56,7 +55,17 @@ TEST_P(DelayMicrosecondsDuration, LastsLongerThanAskedAndProcessesEvents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, DelayMicrosecondsDuration,
-                         ::testing::Values(-5.0, 0.0, 1.0, 250.0, 1500.0, 20000.0));
+                         ::testing::Values(1.0, 250.0, 1500.0, 20000.0));
+
+// Asked for no time at all, the wait still processes events once.
+TEST(Delay, NoTimeOrLessStillProcessesEventsOnce) {
+    for (const double asked : {-5.0, 0.0}) {
+        bool ran = false;
+        postFlag(ran);
+        DelayMicroseconds(asked);
+        EXPECT_TRUE(ran) << asked;
+    }
+}
 
 TEST(Delay, TimerTicksRunInsideTheDelay) {
     constexpr quint32 interval = 20;

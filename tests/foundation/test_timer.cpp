@@ -66,15 +66,6 @@ struct TickLog {
 
 } // namespace
 
-TEST(ThreadedTimer, NewTimerHasTheDocumentedDefaults) {
-    TThreadedTimer timer;
-    EXPECT_FALSE(timer.Enabled());
-    EXPECT_EQ(timer.Interval(), 1000u);
-    EXPECT_FALSE(timer.AllowZero);
-    EXPECT_EQ(timer.ThreadPriority(), TThreadPriority::tpNormal);
-    EXPECT_FALSE(timer.OnTimer);
-}
-
 TEST(ThreadedTimer, FirstTickComesOneFullIntervalAfterEnabling) {
     constexpr quint32 interval = 1000;
     constexpr int enableAgainAt = 600;

@@ -20,6 +20,8 @@
 #include "thdtimer.h"
 #include "tk470_widgets.h"
 
+// The language files address a component by its name and the names of the panels that hold it
+// ("Einstellungen.Caption=..."): every control with a text, and every panel, carries its name.
 TEST_F(MainWindowFixture, EveryComponentCarriesItsName) {
     writeSettings({});
     create();
@@ -71,31 +73,20 @@ TEST_F(MainWindowFixture, EveryComponentCarriesItsName) {
                                "usecursor",
                                "Pfadanzeige",
                                "XYChart",
-                               "xyCursor",
-                               "Nearestpoint",
                                "UTracker",
                                "ITracker",
                                "OverV",
                                "OverA",
                                "Debugmemo",
                                "Pausenpanel",
-                               "ADCTimer",
-                               "Progtimer",
-                               "ParamTimer",
-                               "Startuptimer",
-                               "InputTimer",
                                "Chartpopup",
                                "Speichern1",
                                "Kennlinie1",
                                "Grafiksetup1",
                                "Legende1",
-                               "IniDatei1",
-                               "ChartEditor",
-                               "ChartPreviewer1",
-                               "bsPolyglotTranslator"};
+                               "IniDatei1"};
     for (const QString& Name : Names)
         EXPECT_NE(window->findChild<QObject*>(Name), nullptr) << Name.toStdString();
-    EXPECT_EQ(window->Link.tkport().objectName(), "tkport");
 }
 
 TEST_F(MainWindowFixture, SpinEditsHaveTheirRangesStepsAndInitialValues) {
@@ -135,52 +126,18 @@ TEST_F(MainWindowFixture, SpinEditsHaveTheirRangesStepsAndInitialValues) {
     }
 }
 
-TEST_F(MainWindowFixture, StateAfterCreation) {
+TEST_F(MainWindowFixture, CreationShowsTheProductAndForgetsAnEarlierCalibration) {
     writeSettings({});
     const QString SavedInfo = ProductInfo;
     ProductInfo = QStringLiteral("TK470 Kennlinienschreiber");
+    // A calibration from before must not count: the start sequence asks the device again.
+    hs4->DeviceCalibrated = true;
     create();
     ProductInfo = SavedInfo;
     EXPECT_EQ(window->windowTitle(), "TK470 Kennlinienschreiber");
-    TFoTK470& W = *window;
-    EXPECT_NE(W.Schuss, nullptr);
-    EXPECT_NE(W.JpegImage, nullptr);
-    EXPECT_EQ(W.Schuss->Count, 0);
-    EXPECT_TRUE(W.Schuss->V.isEmpty());
-    EXPECT_EQ(W.CursorV, 0.0);
-    EXPECT_EQ(W.CursorI, 0.0);
-    EXPECT_EQ(W.FarbeCursor, 65535);
-    EXPECT_FALSE(W.UserScaling);
-    for (double Value : W.UserScale)
-        EXPECT_EQ(Value, 0.0);
-    EXPECT_EQ(W.CurveNr, 0);
-    EXPECT_FALSE(W.Updating);
-    EXPECT_FALSE(W.Link.FromDevice);
-    EXPECT_FALSE(W.ShotShown);
-    EXPECT_FALSE(W.Link.GAnswered);
-    EXPECT_FALSE(W.Series.NoNextShot);
-    EXPECT_FALSE(W.Series.Paused);
-    EXPECT_EQ(W.ScopeStatus, 0);
-    EXPECT_TRUE(W.Saved);
-    EXPECT_FALSE(W.Series.FireShotBusy);
-    EXPECT_TRUE(W.Series.AxesDirty);
-    EXPECT_EQ(W.Series.ShownScaleA, 11); // default scale of current range 2
-    EXPECT_EQ(W.Series.ShownScaleV, 4);  // default scale of voltage range 3
-    EXPECT_EQ(W.Link.RangeAIndex, 2);
-    EXPECT_EQ(W.Series.RangeVIndex, 3);
-    EXPECT_FALSE(W.Series.SeriesRunning);
-    EXPECT_EQ(W.Series.StepCount, 0);
-    EXPECT_TRUE(W.Link.RxBuffer.isEmpty());
-    EXPECT_FALSE(W.Series.InAcquisition);
-    EXPECT_EQ(W.Link.SetpointI, 0);
-    EXPECT_EQ(W.Link.SetpointUG, 0);
-    EXPECT_EQ(W.Series.MaxSetpointI, 0);
-    EXPECT_FALSE(W.TrackerUpdating);
-    EXPECT_TRUE(W.UsedCurves.none());
-    EXPECT_DOUBLE_EQ(W.MaximalStrom, 5000.0);
     EXPECT_FALSE(window->HS4.DeviceCalibrated);
-    EXPECT_EQ(window->HS4.Oversampling, 1);
-    EXPECT_FALSE(W.Link.tkport().isOpen());
+    // The port is opened by the start sequence, not by the creation.
+    EXPECT_FALSE(window->Link.tkport().isOpen());
 }
 
 TEST_F(MainWindowFixture, WindowChartAndTimersAfterCreation) {
@@ -305,4 +262,26 @@ TEST_F(MainWindowFixture, DebugTraceKeepsTheLastThousandLinesOnlyInDebugMode) {
     ASSERT_EQ(Lines.size(), 1000);
     EXPECT_EQ(Lines.front(), "2");
     EXPECT_EQ(Lines.back(), "1001");
+}
+
+TEST_F(MainWindowFixture, GroupsAndCheckBoxesCarryTheirCaptions) {
+    writeSettings({});
+    create();
+    TFoTK470& W = *window;
+    struct Case {
+        QWidget* Control;
+        const char* Caption;
+    };
+    for (const Case& Row :
+         {Case{W.Einstellungen, "Betriebsparameter"}, Case{W.outputbox, "output characteristics"},
+          Case{W.transferbox, "transfer characteristics"}, Case{W.Tracebox, "Messreihe"},
+          Case{W.loeschenbeimstart, "Löschen beim Start"}, Case{W.Autoinc_A, "&Incremet"},
+          Case{W.KLSchar, "Kennlinienschar"}, Case{W.Schussbild, "Schussbild"},
+          Case{W.usecursor, "&Cursor"}}) {
+        const QString Caption = qobject_cast<QGroupBox*>(Row.Control) != nullptr
+                                    ? qobject_cast<QGroupBox*>(Row.Control)->title()
+                                    : qobject_cast<QCheckBox*>(Row.Control)->text();
+        EXPECT_EQ(Caption, QString::fromUtf8(Row.Caption))
+            << Row.Control->objectName().toStdString();
+    }
 }

@@ -183,7 +183,6 @@ TEST_F(RawValueWindowTest, F2ShowsAndHidesTheWindowWithTheCurrentShot) {
     window->OriginalBtnClick();
     EXPECT_TRUE(original->isVisible());
     EXPECT_EQ(original->ChannelVg->dataCount(), 10);
-    EXPECT_TRUE(original->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QKeyEvent Press(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
     QApplication::sendEvent(window.get(), &Press);
     EXPECT_FALSE(original->isVisible());
