@@ -89,8 +89,10 @@ BENCHMARK(BM_RawWindowReplot)->Unit(benchmark::kMillisecond);
 // In a series every shot has the length of the one before.
 void BM_RawWindowShowShot(benchmark::State& State) {
     Windows& W = windows();
-    for (auto _ : State)
+    for (auto _ : State) {
         W.Original->ShowShot(W.Shot);
+        W.Original->UrwertChart->replot(QCustomPlot::rpImmediateRefresh);
+    }
 }
 BENCHMARK(BM_RawWindowShowShot)->Unit(benchmark::kMillisecond);
 

@@ -7,7 +7,11 @@
 
 #include <qcustomplot.h>
 
+#include <cmath>
+#include <functional>
+
 #include "bspolyglotun.h"
+#include "chartaxes.h"
 #include "charteditor.h"
 #include "qninit.h"
 #include "qnlib_ini.h"
@@ -59,18 +63,88 @@ const QString DesignVoltageFormat = QStringLiteral("#0.00");
 const QString DesignCurrentFormat = QStringLiteral("#0.0");
 const QString DesignGateFormat = QStringLiteral("#,##0.00");
 
-// A fixed increment with labels of a display format's decimals; an increment of 0 or below
-// leaves the choice to the axis.
-void SetAxisSteps(QCPAxis* Axis, double Increment, const QString& Format) {
-    if (Increment > 0.0) {
-        auto Ticker = QSharedPointer<QCPAxisTickerFixed>::create();
-        Ticker->setTickStep(Increment);
-        Axis->setTicker(Ticker);
-    } else {
-        Axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
+// Share of the chart's length left free before the start and after the end of every axis.
+constexpr double AxisInset = 0.05;
+// Labels an axis gets before a shot has set its increment.
+constexpr double DesignLabelCount = 10.0;
+constexpr int TimeAxisMinorTicks = 4;
+
+// Ticks at the multiples of the increment, labelled in a display format, only inside the axis's
+// own range: the chart shows that range on its middle 90 %, so the curves keep clear of its
+// edges and the labels stop where the axis ends.
+class TInsetTicker : public TFormatTicker {
+public:
+    QCPRange Limits;
+    int MinorTicks = -1; // -1: as many as suit the increment
+
+    void generate(const QCPRange& Range, const QLocale& Locale, QChar FormatChar, int Precision,
+                  QVector<double>& Ticks, QVector<double>* SubTicks,
+                  QVector<QString>* TickLabels) override {
+        const QCPRange Inside(std::max(Range.lower, Limits.lower),
+                              std::min(Range.upper, Limits.upper));
+        if (Inside.lower > Inside.upper) {
+            Ticks.clear();
+            if (SubTicks != nullptr)
+                SubTicks->clear();
+            if (TickLabels != nullptr)
+                TickLabels->clear();
+            return;
+        }
+        TFormatTicker::generate(Inside, Locale, FormatChar, Precision, Ticks, SubTicks, TickLabels);
     }
-    Axis->setNumberFormat(QStringLiteral("f"));
-    Axis->setNumberPrecision(DisplayFormatDecimals(Format));
+
+protected:
+    int getSubTickCount(double TickStep) override {
+        return MinorTicks >= 0 ? MinorTicks : TFormatTicker::getSubTickCount(TickStep);
+    }
+};
+
+// A chart that lays itself out once more when an axis had to be moved after the first pass.
+class TUrwertPlot : public QCustomPlot {
+public:
+    using QCustomPlot::QCustomPlot;
+    std::function<bool()> PlaceAxes; // true when it moved an axis
+
+protected:
+    void updateLayout() override {
+        QCustomPlot::updateLayout();
+        if (PlaceAxes && PlaceAxes())
+            QCustomPlot::updateLayout();
+    }
+};
+
+TInsetTicker& InsetTicker(QCPAxis* Axis) {
+    auto Ticker = Axis->ticker().dynamicCast<TInsetTicker>();
+    if (Ticker.isNull()) {
+        Ticker = QSharedPointer<TInsetTicker>::create();
+        Axis->setTicker(Ticker);
+    }
+    return *Ticker;
+}
+
+// A round increment that gives about Count labels over Span: 1, 2 or 5 times a power of ten.
+double RoundIncrement(double Span, double Count) {
+    const double Raw = Span / Count;
+    if (!(Raw > 0.0) || !std::isfinite(Raw))
+        return 1.0;
+    const double Decade = std::pow(10.0, std::floor(std::log10(Raw)));
+    for (const double Factor : {1.0, 2.0, 5.0})
+        if (Raw <= Factor * Decade)
+            return Factor * Decade;
+    return 10.0 * Decade;
+}
+
+// The axis shows Minimum to Maximum on the middle 90 % of the chart, labelled at the multiples of
+// Increment (0 or below: a round one) in the display format.
+void SetAxis(QCPAxis* Axis, double Minimum, double Maximum, double Increment,
+             const QString& Format) {
+    TInsetTicker& Ticker = InsetTicker(Axis);
+    Ticker.Limits = QCPRange(Minimum, Maximum);
+    Ticker.setTickStep(Increment > 0.0 ? Increment
+                                       : RoundIncrement(Maximum - Minimum, DesignLabelCount));
+    Ticker.setFormat(Format);
+    const double Room = (Maximum - Minimum) * AxisInset / (1.0 - 2.0 * AxisInset);
+    Axis->setRange(Minimum - Room, Maximum + Room);
 }
 
 void StyleAxis(QCPAxis* Axis) {
@@ -87,7 +161,10 @@ void StyleAxis(QCPAxis* Axis) {
 void ColourAxis(QCPAxis* Axis, const QColor& Color) {
     Axis->setLabelColor(Color);
     Axis->setTickLabelColor(Color);
-    Axis->setBasePen(QPen(Color));
+    // The axis line keeps its colour but stays hidden.
+    QPen Line(Color);
+    Line.setStyle(Qt::NoPen);
+    Axis->setBasePen(Line);
     Axis->setTickPen(QPen(Color));
     Axis->setSubTickPen(QPen(Color));
 }
@@ -140,7 +217,9 @@ TFoOriginal::TFoOriginal(QWidget* Parent) : QWidget(Parent), Instance(FoOriginal
 }
 
 void TFoOriginal::CreateChart() {
-    UrwertChart = new QCustomPlot(this);
+    auto* Chart = new TUrwertPlot(this);
+    Chart->PlaceAxes = [this] { return PlaceGateAxis(); };
+    UrwertChart = Chart;
     UrwertChart->setObjectName(QStringLiteral("UrwertChart"));
     UrwertChart->setCursor(Qt::CrossCursor);
     UrwertChart->legend->setVisible(false);
@@ -160,17 +239,14 @@ void TFoOriginal::CreateChart() {
     UrwertChart->xAxis2->setVisible(false);
     UrwertChart->xAxis->setTickLabelRotation(90);
     UrwertChart->xAxis->setLabel(QStringLiteral("ms"));
-    UrwertChart->xAxis->setRange(DesignTimeMin, DesignTimeMax);
-    SetAxisSteps(UrwertChart->xAxis, DesignTimeStep, DesignTimeFormat);
+    InsetTicker(UrwertChart->xAxis).MinorTicks = TimeAxisMinorTicks;
+    SetAxis(UrwertChart->xAxis, DesignTimeMin, DesignTimeMax, DesignTimeStep, DesignTimeFormat);
     UrwertChart->yAxis->setLabel(QStringLiteral("V"));
-    UrwertChart->yAxis->setRange(0.0, DesignVoltageMax);
-    SetAxisSteps(UrwertChart->yAxis, 0.0, DesignVoltageFormat);
+    SetAxis(UrwertChart->yAxis, 0.0, DesignVoltageMax, 0.0, DesignVoltageFormat);
     UrwertChart->yAxis2->setLabel(QStringLiteral("A"));
-    UrwertChart->yAxis2->setRange(DesignCurrentMin, DesignCurrentMax);
-    SetAxisSteps(UrwertChart->yAxis2, 0.0, DesignCurrentFormat);
+    SetAxis(UrwertChart->yAxis2, DesignCurrentMin, DesignCurrentMax, 0.0, DesignCurrentFormat);
     GateAxis->setLabel(QStringLiteral("mV"));
-    GateAxis->setRange(0.0, DesignGateMax);
-    SetAxisSteps(GateAxis, 0.0, DesignGateFormat);
+    SetAxis(GateAxis, 0.0, DesignGateMax, 0.0, DesignGateFormat);
     ColourAxis(GateAxis, ChannelVgColor);
 
     auto AddChannel = [this](QCPAxis* Value, const QString& Name, const QString& Title,
@@ -283,8 +359,6 @@ void TFoOriginal::FormCreate() {
     UrwertChart->axisRect()->setMinimumMargins(QMargins(Left, Top, Right, Bottom));
     GateAxisPosition =
         ReadSettingInteger(SectionUrwertchart, KeyPos_Gateachse, DefaultPos_Gateachse);
-    // The gate axis stands that far left of the chart area, beyond the voltage axis.
-    GateAxis->setPadding(std::max(0, -GateAxisPosition - UrwertChart->yAxis->padding()));
     EmptySeries();
     UrwertChart->setEnabled(true);
 }
@@ -368,11 +442,10 @@ void TFoOriginal::ShowShot(const TSchuss& Schuss) {
     if (Main != nullptr && Main->XYChart != nullptr)
         TakeMainAxes(*Main->XYChart);
     GateAxis->setLabel(ScaleVg.Einheit);
-    GateAxis->setRange(-GateAxisOverhang * ScaleVg.Ticks,
-                       ScaleVg.SkalaMax + GateAxisOverhang * ScaleVg.Ticks);
-    SetAxisSteps(GateAxis, ScaleVg.Ticks, ScaleVg.Format);
-    UrwertChart->xAxis->setRange(-TimeAxisOverhang, Schuss.LastTime + TimeAxisOverhang);
-    SetAxisSteps(UrwertChart->xAxis, Schuss.LastTime / TimeAxisDivisions, DesignTimeFormat);
+    SetAxis(GateAxis, -GateAxisOverhang * ScaleVg.Ticks,
+            ScaleVg.SkalaMax + GateAxisOverhang * ScaleVg.Ticks, ScaleVg.Ticks, ScaleVg.Format);
+    SetAxis(UrwertChart->xAxis, -TimeAxisOverhang, Schuss.LastTime + TimeAxisOverhang,
+            Schuss.LastTime / TimeAxisDivisions, DesignTimeFormat);
 
     ChannelA->setVisible(true);
     ChannelV->setVisible(true);
@@ -381,20 +454,48 @@ void TFoOriginal::ShowShot(const TSchuss& Schuss) {
     RememberRanges();
     N1001->setChecked(true);
     StayOnTop(true);
-    UrwertChart->replot();
+    // One drawing also when the main window has just handed on its axes.
+    UrwertChart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TFoOriginal::TakeMainAxes(const QCustomPlot& MainChart) {
-    auto Take = [](QCPAxis* To, const QCPAxis* From) {
-        To->setLabel(From->label());
-        To->setRange(From->range());
-        To->setTicker(From->ticker());
-        To->setNumberFormat(From->numberFormat());
-        To->setNumberPrecision(From->numberPrecision());
+    auto Settings = [](const QCPAxis* From) {
+        TAxisSettings Axis{From->label(), From->range().lower, From->range().upper, 0.0, {}};
+        if (const auto Ticker = From->ticker().dynamicCast<TFormatTicker>()) {
+            Axis.Increment = Ticker->tickStep();
+            Axis.Format = Ticker->Format();
+        }
+        return Axis;
     };
-    Take(UrwertChart->yAxis, MainChart.xAxis);
-    Take(UrwertChart->yAxis2, MainChart.yAxis);
+    ApplyMainAxes(Settings(MainChart.xAxis), Settings(MainChart.yAxis));
+}
+
+void TFoOriginal::ApplyMainAxes(const TAxisSettings& Voltage, const TAxisSettings& Current) {
+    auto Apply = [](QCPAxis* To, const TAxisSettings& From) {
+        To->setLabel(From.Title);
+        SetAxis(To, From.Minimum, From.Maximum, From.Increment, From.Format);
+    };
+    Apply(UrwertChart->yAxis, Voltage);
+    Apply(UrwertChart->yAxis2, Current);
     RememberRanges();
+}
+
+bool TFoOriginal::PlaceGateAxis() {
+    // Without room of its own the voltage axis's labels and title end where the gate axis stands;
+    // more room moves the gate axis to its position left of the chart area.
+    QCPAxis* Voltage = UrwertChart->yAxis;
+    const int Beside = GateAxis->offset() - Voltage->padding();
+    const int Room = std::max(0, -GateAxisPosition - Beside);
+    if (Voltage->padding() == Room)
+        return false;
+    Voltage->setPadding(Room);
+    return true;
+}
+
+QCPRange TFoOriginal::AxisLimits(const QCPAxis* Axis) const {
+    if (const auto Ticker = Axis->ticker().dynamicCast<TInsetTicker>())
+        return Ticker->Limits;
+    return Axis->range();
 }
 
 void TFoOriginal::RememberRanges() {
@@ -493,4 +594,7 @@ void TFoOriginal::closeEvent(QCloseEvent* Event) {
 void TFoOriginal::TakeAxes(const TAxisSettings& Voltage, const TAxisSettings& Current) {
     VoltageAxis = Voltage;
     CurrentAxis = Current;
+    ApplyMainAxes(Voltage, Current);
+    if (isVisible())
+        UrwertChart->replot(QCustomPlot::rpQueuedReplot);
 }

@@ -55,9 +55,11 @@ public:
     void ShowShot(const TSchuss& Schuss);
     // The voltage axis takes over the main chart's bottom axis, the current axis its left axis.
     void TakeMainAxes(const QCustomPlot& MainChart);
-    // The main chart's axes as the main window last scaled them: its voltage axis and its
-    // current axis, kept as handed on. ShowShot itself takes the axes from the main chart.
+    // The main chart's axes as the main window has just scaled them: its voltage axis and its
+    // current axis become the voltage and current axes here at once.
     void TakeAxes(const TAxisSettings& Voltage, const TAxisSettings& Current);
+    // The range an axis stands for; the chart shows it on the middle 90 % of its length.
+    QCPRange AxisLimits(const QCPAxis* Axis) const;
 
     // Handlers bound in the window definition.
     void FormCreate();
@@ -97,7 +99,8 @@ public:
     QCPItemText* MarkLabelA = nullptr;
     QCPItemText* MarkLabelV = nullptr;
     QCPItemText* MarkLabelVg = nullptr;
-    // Position of the gate axis left of the chart area, in pixels (negative: further left).
+    // Position of the gate axis left of the chart area, in pixels (negative: further left); it
+    // never stands on the voltage axis's labels.
     int GateAxisPosition = urwertkeys::DefaultPos_Gateachse;
 
 protected:
@@ -117,6 +120,10 @@ private:
                    const QString& Format);
     void UpdateMarkLabels();
     void RememberRanges();
+    void ApplyMainAxes(const TAxisSettings& Voltage, const TAxisSettings& Current);
+    // Gives the voltage axis the room that puts the gate axis at its position; true when the
+    // chart has to be laid out again.
+    bool PlaceGateAxis();
     void StayOnTop(bool On);
 
     QString FormatA;

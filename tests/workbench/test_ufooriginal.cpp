@@ -75,19 +75,20 @@ TEST_F(RawValueWindowTest, TimeAxisFollowsTheShotLengthAndTheOtherAxesTheScales)
     window->XYChart->yAxis->setLabel(QStringLiteral("Ic"));
     original->ShowShot(MakeShot(100, 5.0, 50));
     const QCPAxis* Time = original->UrwertChart->xAxis;
-    EXPECT_DOUBLE_EQ(Time->range().lower, -0.0505);
-    EXPECT_DOUBLE_EQ(Time->range().upper, 5.0505);
+    EXPECT_DOUBLE_EQ(original->AxisLimits(Time).lower, -0.0505);
+    EXPECT_DOUBLE_EQ(original->AxisLimits(Time).upper, 5.0505);
     auto Fixed = Time->ticker().dynamicCast<QCPAxisTickerFixed>();
     ASSERT_TRUE(Fixed);
     EXPECT_DOUBLE_EQ(Fixed->tickStep(), 0.5);
     EXPECT_EQ(original->UrwertChart->yAxis->label(), "Vce");
-    EXPECT_DOUBLE_EQ(original->UrwertChart->yAxis->range().upper, 600.0);
+    EXPECT_DOUBLE_EQ(original->AxisLimits(original->UrwertChart->yAxis).upper, 600.0);
     EXPECT_EQ(original->UrwertChart->yAxis2->label(), "Ic");
-    EXPECT_DOUBLE_EQ(original->UrwertChart->yAxis2->range().lower, -5.0);
+    EXPECT_DOUBLE_EQ(original->AxisLimits(original->UrwertChart->yAxis2).lower, -5.0);
     // The built-in gate scale: "V", 20 V full scale, increment 2.
     EXPECT_EQ(original->GateAxis->label(), ScaleVg.Einheit);
-    EXPECT_DOUBLE_EQ(original->GateAxis->range().lower, -1.1 * ScaleVg.Ticks);
-    EXPECT_DOUBLE_EQ(original->GateAxis->range().upper, ScaleVg.SkalaMax + 1.1 * ScaleVg.Ticks);
+    EXPECT_DOUBLE_EQ(original->AxisLimits(original->GateAxis).lower, -1.1 * ScaleVg.Ticks);
+    EXPECT_DOUBLE_EQ(original->AxisLimits(original->GateAxis).upper,
+                     ScaleVg.SkalaMax + 1.1 * ScaleVg.Ticks);
 }
 
 TEST_F(RawValueWindowTest, AHiddenCurrentComesBackWithTheNextShotButItsMarkerStaysHidden) {
@@ -141,13 +142,13 @@ TEST_F(RawValueWindowTest, MarkShowsTheMarkerValueAndInvTurnsTheAxis) {
 
 TEST_F(RawValueWindowTest, HundredPercentUndoesTheZoom) {
     original->ShowShot(MakeShot(10, 5.0, 5));
+    const QCPRange Time = original->UrwertChart->xAxis->range();
+    const QCPRange Current = original->UrwertChart->yAxis2->range();
     original->UrwertChart->xAxis->setRange(1.0, 2.0);
     original->UrwertChart->yAxis2->setRange(40.0, 50.0);
     original->N1001->trigger();
-    EXPECT_DOUBLE_EQ(original->UrwertChart->xAxis->range().lower, -0.0505);
-    EXPECT_DOUBLE_EQ(original->UrwertChart->xAxis->range().upper, 5.0505);
-    EXPECT_DOUBLE_EQ(original->UrwertChart->yAxis2->range().lower,
-                     window->XYChart->yAxis->range().lower);
+    EXPECT_EQ(original->UrwertChart->xAxis->range(), Time);
+    EXPECT_EQ(original->UrwertChart->yAxis2->range(), Current);
 }
 
 TEST_F(RawValueWindowTest, AHiddenWindowKeepsTheShotItDrewLast) {
@@ -271,5 +272,61 @@ TEST_F(RawValueWindowTest, GrafikSetupAndADoubleClickOpenTheChartEditorOnTheChar
             EXPECT_EQ(Axis->grid()->visible(), !Run.Ok);
         // The next shot is drawn in the window's colours again.
         original->ShowShot(MakeShot(10, 1.0, 5));
+    }
+}
+
+TEST_F(RawValueWindowTest, EachAxisTakesTheMiddleNinetyPercentWithLabelsOnlyOnItsOwnRange) {
+    DecimalSeparator = QLatin1Char(',');
+    original->ShowShot(MakeShot(100, 5.0, 50));
+    original->UrwertChart->replot();
+    const QCPAxisRect* Area = original->UrwertChart->axisRect();
+    struct Case {
+        QCPAxis* Axis;
+        int Start; // pixel of the chart's edge where the axis's minimum lies
+        int Length;
+    };
+    for (const Case& Run : {Case{original->UrwertChart->xAxis, Area->left(), Area->width()},
+                            Case{original->UrwertChart->yAxis, Area->bottom(), -Area->height()},
+                            Case{original->UrwertChart->yAxis2, Area->bottom(), -Area->height()},
+                            Case{original->GateAxis, Area->bottom(), -Area->height()}}) {
+        SCOPED_TRACE(Run.Axis->label().toStdString());
+        const QCPRange Limits = original->AxisLimits(Run.Axis);
+        EXPECT_NEAR(Run.Axis->coordToPixel(Limits.lower), Run.Start + 0.05 * Run.Length, 1.0);
+        EXPECT_NEAR(Run.Axis->coordToPixel(Limits.upper), Run.Start + 0.95 * Run.Length, 1.0);
+        const QVector<double> Ticks = Run.Axis->tickVector();
+        ASSERT_FALSE(Ticks.isEmpty());
+        EXPECT_GE(Ticks.first(), Limits.lower);
+        EXPECT_LE(Ticks.last(), Limits.upper);
+    }
+    // Time labels every 0.5 ms from 0 to 5 in the program's number format.
+    const QVector<QString> Labels = original->UrwertChart->xAxis->tickVectorLabels();
+    ASSERT_EQ(Labels.size(), 11);
+    EXPECT_EQ(Labels.first(), "0,000");
+    EXPECT_EQ(Labels[1], "0,500");
+    EXPECT_EQ(Labels.last(), "5,000");
+    EXPECT_EQ(original->GateAxis->tickVectorLabels().first(), "-2,00");
+    // Four minor ticks between two time labels.
+    auto Ticker = original->UrwertChart->xAxis->ticker();
+    QVector<double> Ticks;
+    QVector<double> Minor;
+    Ticker->generate(QCPRange(0.0, 0.5), QLocale::c(), u'f', 3, Ticks, &Minor, nullptr);
+    EXPECT_EQ(Minor.size(), 4);
+}
+
+TEST_F(RawValueWindowTest, GateAxisStandsAtItsPositionButNeverOnTheVoltageLabels) {
+    for (const int Position : {-60, -150, -20}) {
+        SCOPED_TRACE(Position);
+        original.reset();
+        writeSettings({"[Urwertchart]", "Pos_Gateachse=" + QString::number(Position)});
+        IniFile.reset();
+        original = std::make_unique<TFoOriginal>();
+        original->show();
+        original->ShowShot(MakeShot(100, 5.0, 50));
+        original->UrwertChart->replot();
+        const QCPAxis* Voltage = original->UrwertChart->yAxis;
+        // The voltage labels and title take this much room left of the chart area.
+        const int Beside = original->GateAxis->offset() - Voltage->padding();
+        EXPECT_GT(Beside, 0);
+        EXPECT_EQ(original->GateAxis->offset(), std::max(-Position, Beside));
     }
 }
