@@ -234,6 +234,10 @@ void TFoOriginal::CreateChart() {
 
     QCPAxisRect* Area = UrwertChart->axisRect();
     GateAxis = Area->addAxis(QCPAxis::atLeft);
+    // A second axis on one side gets bars at its ends; with the axis line hidden they would
+    // stand alone.
+    GateAxis->setLowerEnding(QCPLineEnding::esNone);
+    GateAxis->setUpperEnding(QCPLineEnding::esNone);
     for (QCPAxis* Axis : {UrwertChart->xAxis, UrwertChart->yAxis, UrwertChart->yAxis2, GateAxis})
         StyleAxis(Axis);
     UrwertChart->xAxis2->setVisible(false);
