@@ -5,10 +5,13 @@
 # file that reproduces it.
 #
 #   FUZZ_SECONDS   seconds per target (default 60)
-#   FUZZ_RUNS      stop a target after this many inputs instead (optional)
+#   FUZZ_RUNS      stop a target after this many inputs (optional; with FUZZ_SECONDS set too, at
+#                  whichever comes first)
 #   FUZZ_TARGETS   names of the targets to run, blank-separated (default: all)
 #   FUZZ_BUILD_DIR build folder (default build-fuzz)
 #   FUZZ_JOBS      targets fuzzed at once (default 1)
+#   FUZZ_TMPDIR    where the targets write their files (default the build folder; a memory file
+#                  system such as /dev/shm makes the settings-store targets several times faster)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,9 +40,12 @@ run_target() {
     local work="$build_dir/corpus/$t" artifacts="$build_dir/artifacts/$t/" log="$build_dir/logs/$t.log"
     mkdir -p "$work" "$artifacts" "$(dirname "$log")" "fuzz/corpus/$t"
     local limit=(-max_total_time="$seconds")
-    [ -n "$runs" ] && limit=(-runs="$runs")
+    if [ -n "$runs" ]; then
+        limit=(-runs="$runs")
+        [ -n "${FUZZ_SECONDS:-}" ] && limit+=(-max_total_time="$seconds")
+    fi
     # New inputs go into the work corpus (first folder); the seed corpus is only read.
-    TMPDIR="$build_dir/tmp-$t" && mkdir -p "$TMPDIR" && export TMPDIR
+    TMPDIR="${FUZZ_TMPDIR:-$build_dir}/tmp-$t" && mkdir -p "$TMPDIR" && export TMPDIR
     set +e
     "$build_dir/fuzz/$t" "${limit[@]}" -print_final_stats=1 -timeout=10 -rss_limit_mb=4096 \
         -artifact_prefix="$artifacts" "$work" "fuzz/corpus/$t" >"$log" 2>&1

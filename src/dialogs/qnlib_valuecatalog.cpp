@@ -12,7 +12,6 @@ namespace {
 
 constexpr QChar FieldSeparator = QLatin1Char(',');
 constexpr QChar Quote = QLatin1Char('"');
-constexpr QChar Blank = QLatin1Char(' ');
 constexpr QChar KeySeparator = QLatin1Char('=');
 constexpr QChar NamePartSeparator = QLatin1Char('.');
 const QString ChoiceSeparator = QStringLiteral("|");
