@@ -281,3 +281,15 @@ int DisplayFormatDecimals(const QString& Format) {
     const qsizetype Point = Format.left(PatternEnd).indexOf(u'.');
     return Point < 0 ? 0 : PatternEnd - static_cast<int>(Point) - 1;
 }
+
+QString TFloatSpinEdit::textFromValue(double Value) const {
+    QString Text = locale().toString(Value, 'f', decimals());
+    const QString Point = locale().decimalPoint();
+    if (decimals() > 0 && Text.contains(Point)) {
+        while (Text.endsWith(QLatin1Char('0')))
+            Text.chop(1);
+        if (Text.endsWith(Point))
+            Text.chop(Point.size());
+    }
+    return Text;
+}

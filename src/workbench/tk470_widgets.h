@@ -4,6 +4,7 @@
 // overflow arrows, the folder edit with its button, the series list and the value read-outs.
 
 #include <QColor>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QWidget>
@@ -42,6 +43,16 @@ private:
     QColor High = Qt::green;
     QColor Low = Qt::darkGreen;
     QString Text;
+};
+
+// Number edit with a fixed resolution that shows a value as short as it reads: 15 as "15",
+// 7.5 as "7,5", 15.25 as "15,25". Curve titles are made from this text ("Ugate = 15 V").
+class TFloatSpinEdit : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+    QString textFromValue(double Value) const override;
 };
 
 // A filled arrow pointing in one direction; the chart's overflow marks.

@@ -118,7 +118,7 @@ QLocale NumberLocale() {
 
 QDoubleSpinBox* MakeFloatSpin(QWidget* Parent, const QString& Name,
                               const SpinDefinition& Definition, int Decimals = FloatEditDecimals) {
-    auto* Edit = new QDoubleSpinBox(Parent);
+    auto* Edit = new TFloatSpinEdit(Parent);
     Edit->setObjectName(Name);
     Edit->setLocale(NumberLocale());
     Edit->setDecimals(Decimals);

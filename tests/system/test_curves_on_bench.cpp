@@ -292,6 +292,8 @@ TEST_F(CurvesOnBench, TwoStoredCharacteristicsGiveTwoFilesAndTwoImagesAndPrintTo
     const QString Folder = DataPath + QStringLiteral("/PRUEFSTAND1");
     const QString Name1 = "K01 (" + MakeKeyName(FirstTitle) + ")";
     const QString Name2 = "K02 (" + MakeKeyName(proposals[1].Title) + ")";
+    EXPECT_EQ(Name1, "K01 (UGATE15V)");
+    EXPECT_EQ(Name2, "K02 (UGATE9V)");
     EXPECT_EQ(QDir(Folder).entryList(QDir::Files, QDir::Name),
               QStringList({Name1 + ".csv", Name1 + ".jpg", Name2 + ".csv", Name2 + ".jpg"}));
     EXPECT_EQ(testutil::readBytes(Folder + "/" + Name1 + ".csv"), ExpectedFile(Slot1));

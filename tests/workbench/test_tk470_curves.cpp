@@ -55,9 +55,28 @@ TEST_F(CurveFixture, StoringCopiesEveryPointIntoTheChosenSlot) {
     W.EditSpannung_T->setValue(7.5);
     store(5);
     EXPECT_EQ(proposedNr, 2);
-    EXPECT_EQ(proposedTitle, "Uce = " + W.EditSpannung_T->text() + " V");
+    EXPECT_EQ(proposedTitle, "Uce = 7,5 V");
     EXPECT_EQ(points(W.ChartSeries(6)), QVector<TCurvePoint>({{3, 1}, {1, 2}, {30, 3}, {2, 4}}));
     EXPECT_EQ(W.UsedCurves.to_ulong(), (1u << 1) | (1u << 5));
+}
+
+TEST_F(CurveFixture, NumberEditsShowAValueWithoutTrailingZeros) {
+    TFoTK470& W = open();
+    struct Case {
+        double Value;
+        const char* Text;
+    };
+    for (const Case& C : {Case{15, "15"}, Case{15.5, "15,5"}, Case{15.25, "15,25"}, Case{10, "10"},
+                          Case{1, "1"}, Case{20, "20"}}) {
+        W.EditGateSpannung->setValue(C.Value);
+        EXPECT_EQ(W.EditGateSpannung->text(), C.Text) << C.Value;
+        // What the edit shows reads back as the same value.
+        EXPECT_DOUBLE_EQ(W.EditGateSpannung->valueFromText(W.EditGateSpannung->text()), C.Value);
+    }
+    W.editlaststrom->setValue(100);
+    EXPECT_EQ(W.editlaststrom->text(), "100");
+    W.editlaststrom->setValue(12.3);
+    EXPECT_EQ(W.editlaststrom->text(), "12,3");
 }
 
 TEST_F(CurveFixture, StoringWithoutPointsGivesAnEmptyShownTitledSlot) {
