@@ -49,7 +49,20 @@ protected:
     }
 };
 
+QString& applicationTitle() {
+    static QString title;
+    return title;
+}
+
 } // namespace
+
+void SetApplicationTitle(const QString& Title) {
+    applicationTitle() = Title;
+}
+
+QString ApplicationTitleText() {
+    return applicationTitle().isEmpty() ? QCoreApplication::applicationName() : applicationTitle();
+}
 
 void InstallTooltipTime(QApplication& App) {
     App.installEventFilter(new TooltipTimeFilter(&App));
@@ -58,8 +71,7 @@ void InstallTooltipTime(QApplication& App) {
 MsgBoxResult ShowMessageBoxDialog(const MsgBoxRequest& Request) {
     QMessageBox box;
     box.setObjectName("MsgBox");
-    box.setWindowTitle(Request.caption.isEmpty() ? QApplication::applicationDisplayName()
-                                                 : Request.caption);
+    box.setWindowTitle(Request.caption.isEmpty() ? ApplicationTitleText() : Request.caption);
     box.setText(Request.text);
     box.setIcon(boxIcon(Request.icon));
     if (Request.buttons == MsgBoxButtons::AbortIgnore) {

@@ -17,3 +17,9 @@ void InstallTooltipTime(QApplication& App);
 
 // The handler installed for the foundation's message boxes (a modal QMessageBox).
 MsgBoxResult ShowMessageBoxDialog(const MsgBoxRequest& Request);
+
+// The application's title: the caption of a message box that names none. Until it is set, the
+// program's name. It is not Qt's display name, which the window system would append to every
+// window's caption.
+void SetApplicationTitle(const QString& Title);
+QString ApplicationTitleText();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "devicelink.h"
+#include "qnlib_dialogs_init.h"
 #include "qnlib_msg.h"
 #include "ufoaxis.h"
 #include "ufooriginal.h"
@@ -16,7 +17,8 @@
 #include "uhs4dll.h"
 
 int RunMainRoutine(QApplication& App, bool ExitAtOnce) {
-    QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
+    // The title of the message boxes; the windows keep their own captions.
+    SetApplicationTitle(QString::fromLatin1(ApplicationTitle));
 
     // The first window is the main window; its creation reads the settings before the others
     // exist.

@@ -60,6 +60,21 @@ TEST(DialogsModule, FoundationMessageBoxesBecomeRealBoxes) {
     SetMsgBoxHandler(nullptr);
 }
 
+TEST(DialogsModule, BoxWithoutCaptionShowsTheApplicationsTitle) {
+    InstallDialogsModule();
+    SetApplicationTitle("TK 470");
+    QString shownCaption;
+    whenReady([] { return openBox() != nullptr; },
+              [&] {
+                  shownCaption = openBox()->windowTitle();
+                  openBox()->button(QMessageBox::Ok)->click();
+              });
+    ShowMsgBox({QString(), "Fehler beim Archivieren", MsgBoxIcon::Information, MsgBoxButtons::Ok});
+    SetApplicationTitle(QString());
+    SetMsgBoxHandler(nullptr);
+    EXPECT_EQ(shownCaption, "TK 470");
+}
+
 TEST(DialogsModule, FileNoticesAreShownAsNoticeDialogs) {
     SettingsSandbox sandbox;
     InstallDialogsModule();

@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
+#include "qninit.h"
+#include "qnlib_dialogs_init.h"
 #include "qnlib_msg.h"
 #include "tk470_app.h"
 #include "ufoaxis.h"
@@ -14,12 +17,29 @@
 #include "ufoscopesetup.h"
 #include "ufotrace.h"
 
+namespace {
+
+// The caption the window system shows: Qt's platform windows append the application's display
+// name, once one is set, to every window title that does not already end with it.
+QString ShownCaption(QWidget& Window) {
+    QString Caption = Window.windowHandle() ? Window.windowHandle()->title() : QString();
+    const QString DisplayName = QGuiApplication::applicationDisplayName();
+    if (DisplayName != QCoreApplication::applicationName() && !Caption.endsWith(DisplayName))
+        Caption += QString::fromUtf8(" \u2014 ") + DisplayName;
+    return Caption;
+}
+
+} // namespace
+
 TEST_F(MainWindowFixture, MainRoutineRunsTheWindowsUntilTheExit) {
     writeSettings({});
+    const QString SavedInfo = ProductInfo;
+    ProductInfo = QStringLiteral("TK470 Kennlinienschreiber (build 2.1.0 velmarck elektronik)");
     struct Seen {
         bool AllCreated = false;
         bool OthersHidden = false;
         bool MainShown = false;
+        QString Caption;
         QString Title;
     } Inside;
     QTimer::singleShot(0, [this, &Inside] {
@@ -30,14 +50,19 @@ TEST_F(MainWindowFixture, MainRoutineRunsTheWindowsUntilTheExit) {
         Inside.OthersHidden = !FoOriginal->isVisible() && !FoTrace->isVisible() &&
                               !FoAxisSetup->isVisible() && !FoScopeSetup->isVisible();
         Inside.MainShown = FoTK470->isVisible();
-        Inside.Title = QApplication::applicationDisplayName();
+        Inside.Caption = ShownCaption(*FoTK470);
+        Inside.Title = ApplicationTitleText();
         FoTK470->Wait = recordingWait();
         FoTK470->ExitBtn->click();
     });
     RunMainRoutine(*qApp);
+    ProductInfo = SavedInfo;
     EXPECT_TRUE(Inside.AllCreated);
     EXPECT_TRUE(Inside.OthersHidden);
     EXPECT_TRUE(Inside.MainShown);
+    EXPECT_EQ(Inside.Caption.toStdString(),
+              "TK470 Kennlinienschreiber (build 2.1.0 velmarck elektronik)");
+    // The application's title goes to the message boxes only.
     EXPECT_EQ(Inside.Title, "TK 470");
     EXPECT_TRUE(ProgramClosing);
     for (const void* Window :
