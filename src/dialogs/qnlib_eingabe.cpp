@@ -279,7 +279,7 @@ void TFoEingabe::BCReaderRxChar() {
     BarcodeBuffer.remove(end, int(qstrlen(BarcodeEnd)));
     StrEdit->setText(BarcodeBuffer);
     QPointer<TFoEingabe> self(this);
-    Delay(BarcodeConfirmDelay);
+    Wait(BarcodeConfirmDelay);
     if (!self)
         return;
     // The operator may have closed the dialog meanwhile; that answer stands.

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "qnlib_delay.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +31,8 @@ public:
     int WantedTop = 0;
     QString BarcodePort;
     QString BarcodeBuffer;
+    // The pause that shows a scanned code before it is confirmed; tests replace it.
+    TWaitFunction Wait = Delay;
 
     void FormCreate();
     void FormActivate();

@@ -96,7 +96,6 @@ QString PortDevicePath(const QString& Port) {
 
 TDeviceLink::TDeviceLink(QIODevice& Port, THS4Binding& HS4, QObject* Parent)
     : QObject(Parent), Port(Port), HS4(HS4) {
-    Wait = [](quint16 Milliseconds) { Delay(Milliseconds); };
     ShowError = [](const QString& Text) { ShowErrorMessage(Text); };
     ShowInfo = [](const QString& Text) { ShowInfoMessage(Text); };
     connect(&Port, &QIODevice::readyRead, this, &TDeviceLink::tkportRxChar);

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "deviceprotocol.h"
+#include "qnlib_delay.h"
 
 class QIODevice;
 class THS4Binding;
@@ -77,7 +78,7 @@ public:
     // True while a shot is read out: commands stay off the line.
     std::function<bool()> InAcquisition;
     // The link's pauses (200 ms after opening and closing); tests replace it.
-    std::function<void(quint16 Milliseconds)> Wait;
+    TWaitFunction Wait = Delay;
     // Operator messages; the message window unless a test listens.
     std::function<void(const QString&)> ShowError;
     std::function<void(const QString&)> ShowInfo;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+#include "qnlib_delay.h"
 #include "seriesports.h"
 #include "seriesview.h"
 #include "tschuss.h"
@@ -96,7 +97,7 @@ public:
     // Milliseconds of a steady clock, and the short pause after a setpoint command; tests
     // replace both.
     std::function<qint64()> Clock;
-    std::function<void(quint16 Milliseconds)> Wait;
+    TWaitFunction Wait;
 
     // Until the window attaches its view, link and oscilloscope, every operation does nothing.
     bool Attached() const { return View && Device && Scope; }

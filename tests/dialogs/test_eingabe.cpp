@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <pty.h>
 #include <unistd.h>
 
@@ -267,8 +269,14 @@ TEST(InputDialogs, BarcodeReaderFillsTheLineAndConfirmsIt) {
     int slave = -1;
     char name[256] = {};
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    std::vector<quint16> pauses;
+    QString shownInThePause;
     whenReady([] { return dialogOpen() && FoEingabe->BCReader->isOpen(); },
-              [master] {
+              [&, master] {
+                  FoEingabe->Wait = [&](quint16 Milliseconds) {
+                      pauses.push_back(Milliseconds);
+                      shownInThePause = FoEingabe->StrEdit->text();
+                  };
                   const char scan[] = "4711-A\r\n";
                   ASSERT_EQ(::write(master, scan, sizeof scan - 1), ssize_t(sizeof scan - 1));
               });
@@ -278,6 +286,9 @@ TEST(InputDialogs, BarcodeReaderFillsTheLineAndConfirmsIt) {
     ::close(master);
     EXPECT_TRUE(result);
     EXPECT_EQ(value, "4711-A");
+    // The code stands in the line for half a second before it is confirmed.
+    EXPECT_EQ(pauses, std::vector<quint16>{500});
+    EXPECT_EQ(shownInThePause, "4711-A");
 }
 
 TEST(InputDialogs, UnopenableBarcodePortIsReportedAndTheDialogStillWorks) {

@@ -18,7 +18,6 @@
 
 #include "benchharness.h"
 #include "igbtmodel.h"
-#include "qnlib_delay.h"
 #include "thdtimer.h"
 
 namespace benchwindow {
@@ -81,7 +80,8 @@ protected:
                           // The measuring window lies well after the current's rise.
                           QStringLiteral("Lastdauer=500"), QStringLiteral("Anstiegdauer=100")};
         writeSettings(Lines + Settings);
-        link->Wait = [](quint16 Ms) { Delay(Ms); };
+        // The port is ready at once on the bench: its settle pauses only let events run.
+        link->Wait = [](quint16) { QCoreApplication::processEvents(); };
         auto Record = [this](const QString& Text) { messages << Text; };
         link->ShowError = Record;
         link->ShowInfo = Record;
