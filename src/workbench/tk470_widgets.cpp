@@ -282,6 +282,14 @@ int DisplayFormatDecimals(const QString& Format) {
     return Point < 0 ? 0 : PatternEnd - static_cast<int>(Point) - 1;
 }
 
+QLocale NumberLocale() {
+    QLocale Locale = DecimalSeparator == QLatin1Char(',')
+                         ? QLocale(QLocale::German, QLocale::Germany)
+                         : QLocale::c();
+    Locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return Locale;
+}
+
 QString TFloatSpinEdit::textFromValue(double Value) const {
     QString Text = locale().toString(Value, 'f', decimals());
     const QString Point = locale().decimalPoint();

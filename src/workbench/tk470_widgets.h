@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QWidget>
 
 class QToolButton;
@@ -44,6 +45,9 @@ private:
     QColor Low = Qt::darkGreen;
     QString Text;
 };
+
+// The locale of the number edits: the program's decimal separator, no thousands separator.
+QLocale NumberLocale();
 
 // Number edit with a fixed resolution that shows a value as short as it reads: 15 as "15",
 // 7.5 as "7,5", 15.25 as "15,25". Curve titles are made from this text ("Ugate = 15 V").

@@ -7,6 +7,7 @@
 
 #include "bspolyglotun.h"
 #include "qnlib_translator.h"
+#include "tk470_widgets.h"
 
 TFoAxisSetup* FoAxisSetup = nullptr;
 
@@ -23,6 +24,7 @@ const QString HintRange = QStringLiteral("Das Minimum muss kleiner als das Maxim
 QDoubleSpinBox* MakeField(QWidget* Parent, const QString& Name, int Decimals, const QString& Unit) {
     auto* Field = new QDoubleSpinBox(Parent);
     Field->setObjectName(Name);
+    Field->setLocale(NumberLocale());
     Field->setRange(-FieldLimit, FieldLimit);
     Field->setDecimals(Decimals);
     Field->setSuffix(Unit);

@@ -17,6 +17,7 @@
 
 #include "bspolyglotun.h"
 #include "qnlib_translator.h"
+#include "tk470_widgets.h"
 #include "ufotk470.h"
 
 TFoScopeSetup* FoScopeSetup = nullptr;
@@ -106,6 +107,7 @@ template <typename Spin>
 Spin* MakeSpin(QWidget* Parent, const QString& Name, const TSpinRange& Range) {
     auto* Edit = new Spin(Parent);
     Edit->setObjectName(Name);
+    Edit->setLocale(NumberLocale());
     Edit->setRange(Range.Minimum, Range.Maximum);
     Edit->setSingleStep(Range.Step);
     return Edit;

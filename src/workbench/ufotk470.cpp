@@ -107,15 +107,6 @@ Spin* MakeSpin(QWidget* Parent, const QString& Name, const SpinDefinition& Defin
     return Edit;
 }
 
-// Numbers in the edits use the program's decimal separator and no thousands separator.
-QLocale NumberLocale() {
-    QLocale Locale = DecimalSeparator == QLatin1Char(',')
-                         ? QLocale(QLocale::German, QLocale::Germany)
-                         : QLocale::c();
-    Locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return Locale;
-}
-
 QDoubleSpinBox* MakeFloatSpin(QWidget* Parent, const QString& Name,
                               const SpinDefinition& Definition, int Decimals = FloatEditDecimals) {
     auto* Edit = new TFloatSpinEdit(Parent);

@@ -9,6 +9,7 @@
 
 #include <qcustomplot.h>
 
+#include "charteditor.h"
 #include "qnlib_ini.h"
 #include "ufoaxis.h"
 #include "ufoscopesetup.h"
@@ -27,6 +28,8 @@ constexpr qint32 VoltageDecimals = 2;
 void TFoTK470::RunSetup() {
     // Colours changed in the chart editor are offered in the dialog and kept.
     Farbescope = ColorToSetting(XYChart->axisRect()->backgroundBrush().color());
+    if (const QColor Chart = ChartBackground(XYChart); Chart.isValid())
+        FarbeWall = ColorToSetting(Chart);
     TScopeSetupValues Values;
     Values.Samplerate_Hz = static_cast<qint32>(HS4.Samplerate_Hz);
     Values.SampleTime_ns = static_cast<qint32>(HS4.SampleTime_ns);

@@ -17,6 +17,7 @@
 
 #include <qcustomplot.h>
 
+#include "charteditor.h"
 #include "hs4stub.h"
 #include "ufoaxis.h"
 #include "ufoscopesetup.h"
@@ -146,6 +147,40 @@ TEST_F(SetupDialogTest, ChosenColoursAndSwitchesAreStoredUnderTheKeysTheNextStar
     }
     EXPECT_TRUE(window->Schussanzeige_manuell);
     EXPECT_TRUE(window->Schussanzeige_tc);
+}
+
+TEST_F(SetupDialogTest, ColoursChangedInTheChartEditorAreOfferedAndKept) {
+    writeSettings({"[Charteinstellungen]", "Farbescope=255", "FarbeWall=65280"});
+    create();
+    // What the chart editor's OK leaves on the chart.
+    window->XYChart->axisRect()->setBackground(QColor(0x12, 0x34, 0x56));
+    SetChartBackground(window->XYChart, QColor(0x65, 0x43, 0x21));
+    qint32 OfferedScope = 0;
+    qint32 OfferedWall = 0;
+    runSetup(false, [&](TFoScopeSetup& Dialog) {
+        OfferedScope = Dialog.EditFarbeScope->Selected();
+        OfferedWall = Dialog.editFarbepanel->Selected();
+    });
+    const qint32 Scope = ColorToSetting(QColor(0x12, 0x34, 0x56));
+    const qint32 Wall = ColorToSetting(QColor(0x65, 0x43, 0x21));
+    EXPECT_EQ(OfferedScope, Scope);
+    EXPECT_EQ(OfferedWall, Wall);
+    EXPECT_EQ(onDisk("Charteinstellungen", "Farbescope"), QString::number(Scope));
+    EXPECT_EQ(onDisk("Charteinstellungen", "FarbeWall"), QString::number(Wall));
+    EXPECT_EQ(ChartBackground(window->XYChart), QColor(0x65, 0x43, 0x21));
+}
+
+TEST_F(SetupDialogTest, NumberFieldsTakeAndShowTheProgramsDecimalSeparator) {
+    // The fixture sets the decimal comma, as a German system gives it.
+    for (QDoubleSpinBox* Field :
+         {axisSetup->editimax, axisSetup->EditUMax, scopeSetup->EditTBase}) {
+        SCOPED_TRACE(Field->objectName().toStdString());
+        Field->setValue(12.5);
+        EXPECT_TRUE(Field->text().contains(QStringLiteral("12,5"))) << Field->text().toStdString();
+        EXPECT_FALSE(Field->text().contains(QLatin1Char('.')));
+        EXPECT_DOUBLE_EQ(
+            Field->valueFromText(Field->prefix() + QStringLiteral("7,5") + Field->suffix()), 7.5);
+    }
 }
 
 TEST_F(SetupDialogTest, ACheckBoxShowsTheSwitchOfTheModeItNames) {
