@@ -243,12 +243,14 @@ TEST_F(MainWindowFixture, ExitStopsTheScopeAndTheTimersAndClosesThePortBeforeItS
         AtScopeStop = Now();
         ScopeStopped = true;
     };
-    QObject::connect(&link->tkport(), &QIODevice::aboutToClose, [&] {
-        if (!AtPortClose)
-            AtPortClose = Now();
-    });
+    const QMetaObject::Connection PortWatch =
+        QObject::connect(&link->tkport(), &QIODevice::aboutToClose, [&] {
+            if (!AtPortClose)
+                AtPortClose = Now();
+        });
     W.StoreSettingsAndClose();
     OnScopeAbort = nullptr;
+    QObject::disconnect(PortWatch);
 
     ASSERT_TRUE(AtScopeStop.has_value()) << "the capture is stopped";
     EXPECT_TRUE(AtScopeStop->PortOpen);
