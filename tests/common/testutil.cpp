@@ -1,5 +1,6 @@
 #include "testutil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,14 @@ bool writeBytes(const QString& path, const QByteArray& bytes) {
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(bytes) == bytes.size();
+}
+
+QString programFile() {
+    QString buildDir = qEnvironmentVariable("TK470_BUILD_DIR");
+    // Run by hand, the test program lies in <build>/tests.
+    if (buildDir.isEmpty())
+        buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    return QDir::cleanPath(buildDir + QStringLiteral("/bin/TK470"));
 }
 
 } // namespace testutil

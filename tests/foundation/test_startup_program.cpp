@@ -20,14 +20,6 @@ constexpr int ProgramTimeoutMs = 60000;
 constexpr int StartupEndedExitCode = 1;
 const QString ProgramKeyName = QStringLiteral("TK470");
 
-QString programFile() {
-    QString buildDir = qEnvironmentVariable("TK470_BUILD_DIR");
-    // Run by hand, the test program lies in <build>/tests.
-    if (buildDir.isEmpty())
-        buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    return QDir::cleanPath(buildDir + QStringLiteral("/bin/TK470"));
-}
-
 struct RunResult {
     int exitCode = -1;
     QString out;
@@ -38,7 +30,8 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        ASSERT_TRUE(QFileInfo(programFile()).isExecutable()) << programFile().toStdString();
+        ASSERT_TRUE(QFileInfo(testutil::programFile()).isExecutable())
+            << testutil::programFile().toStdString();
         workFolder = root.path() + QStringLiteral("/Labor/TK");
         tempFolder = root.path() + QStringLiteral("/tmp");
         ASSERT_TRUE(QDir().mkpath(workFolder));
@@ -54,7 +47,7 @@ protected:
         environment.insert(QStringLiteral("TK470_UNATTENDED"), QStringLiteral("1"));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workFolder);
-        process.start(programFile(), arguments);
+        process.start(testutil::programFile(), arguments);
         RunResult result;
         if (!process.waitForFinished(ProgramTimeoutMs)) {
             process.kill();

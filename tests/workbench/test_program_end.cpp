@@ -18,14 +18,6 @@ namespace {
 constexpr int ProgramTimeoutMs = 120000;
 const QByteArray LanguageFileText("[ResourceStrings]\r\n");
 
-QString programFile() {
-    QString buildDir = qEnvironmentVariable("TK470_BUILD_DIR");
-    // Run by hand, the test program lies in <build>/tests.
-    if (buildDir.isEmpty())
-        buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    return QDir::cleanPath(buildDir + QStringLiteral("/bin/TK470"));
-}
-
 struct RunResult {
     bool crashed = true;
     int exitCode = -1;
@@ -42,7 +34,7 @@ RunResult runToItsExit(const QString& WorkFolder, const QString& TempFolder) {
     environment.remove(QStringLiteral("TK470_UNATTENDED"));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(WorkFolder);
-    process.start(programFile(), {});
+    process.start(testutil::programFile(), {});
     RunResult result;
     if (!process.waitForFinished(ProgramTimeoutMs)) {
         process.kill();
@@ -67,7 +59,8 @@ class ProgramEnd : public ::testing::TestWithParam<LanguageFileCase> {};
 // at the end; a read-only file (a normal installation on Linux) keeps its content and the
 // operator is told in a box.
 TEST_P(ProgramEnd, LanguageFileWrittenBackOrReportedAndTheExitStatusIsZero) {
-    ASSERT_TRUE(QFileInfo(programFile()).isExecutable()) << programFile().toStdString();
+    ASSERT_TRUE(QFileInfo(testutil::programFile()).isExecutable())
+        << testutil::programFile().toStdString();
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString work = root.path() + QStringLiteral("/Labor/TK");
