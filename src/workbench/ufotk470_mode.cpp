@@ -27,8 +27,8 @@ void TFoTK470::ApplyBetriebsart() {
     const bool Output = Mode == ModeOutput;
     const bool Transfer = Mode == ModeTransfer;
 
-    for (QWidget* Field : std::initializer_list<QWidget*>{EditStartwert_A, EditIncwert_A,
-                                                          Autoinc_A, EditMaxStrom_A})
+    for (QWidget* Field :
+         std::initializer_list<QWidget*>{EditStartwert_A, EditIncwert_A, Autoinc_A, EditMaxStrom_A})
         Field->setEnabled(Output);
     for (QWidget* Field : std::initializer_list<QWidget*>{EditStartwert_T, EditIncwert_T,
                                                           EditMaxStrom_T, EditSpannung_T})

@@ -68,8 +68,8 @@ TEST(ChartAxes, AxisTicksSitOnMultiplesOfTheIncrementInTheLabelFormat) {
 
     // A scale of tenths: the label of zero stays "0,00" although 3 x 0.1 - 0.3 is not zero.
     ApplyAxisScaling(Chart.xAxis, AxisFromSkala(BuiltInScaleV()[0]), "#0.00");
-    FormatTicker(Chart.xAxis).generate(Chart.xAxis->range(), QLocale::c(), u'g', 6, Ticks,
-                                       nullptr, &Labels);
+    FormatTicker(Chart.xAxis)
+        .generate(Chart.xAxis->range(), QLocale::c(), u'g', 6, Ticks, nullptr, &Labels);
     EXPECT_TRUE(Labels.contains("0,00"));
     EXPECT_FALSE(Labels.contains("-0,00"));
     EXPECT_EQ(Labels.back(), "1,10");

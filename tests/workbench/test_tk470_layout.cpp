@@ -26,14 +26,14 @@ int TextRoom(const QLineEdit* Edit) {
     QStyleOptionFrame Option;
     Option.initFrom(Edit);
     Option.rect = Edit->rect();
-    Option.lineWidth =
-        Edit->hasFrame() ? Edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &Option, Edit)
-                         : 0;
+    Option.lineWidth = Edit->hasFrame()
+                           ? Edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &Option, Edit)
+                           : 0;
     Option.midLineWidth = 0;
     Option.state |= QStyle::State_Sunken;
-    const QRect Contents =
-        Edit->style()->subElementRect(QStyle::SE_LineEditContents, &Option, Edit)
-            .marginsRemoved(Edit->textMargins());
+    const QRect Contents = Edit->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &Option, Edit)
+                               .marginsRemoved(Edit->textMargins());
     return Contents.width() - LineEditTextMargins;
 }
 
@@ -72,8 +72,8 @@ TEST_F(MainWindowFixture, ReadOutsAndCheckBoxesShowTheirWholeTextFromTheDesignSi
     TFoTK470& W = *window;
     const std::vector<TValueDisplay*> Displays = {W.Stromcursor, W.Spannungcursor, W.StromKPunkt,
                                                   W.SpannungKPunkt, W.GatespannungKpunkt};
-    const std::vector<QCheckBox*> Boxes = {W.usecursor, W.loeschenbeimstart, W.Autoinc_A,
-                                           W.KLSchar, W.Schussbild};
+    const std::vector<QCheckBox*> Boxes = {W.usecursor, W.loeschenbeimstart, W.Autoinc_A, W.KLSchar,
+                                           W.Schussbild};
     // The mode that shows the output group with its check box.
     W.EditBetriebsart->setCurrentIndex(ModeOutput);
     for (const QSize Size : {QSize(640, 480), QSize(800, 600), QSize(1280, 1024)}) {
@@ -101,9 +101,8 @@ TEST_F(MainWindowFixture, ReadOutsAndCheckBoxesShowTheirWholeTextFromTheDesignSi
                     const QString Text = Display->text();
                     const int Needed =
                         Display->fontMetrics().horizontalAdvance(Text) + LineEditCursorRoom;
-                    EXPECT_GE(TextRoom(Display), Needed)
-                        << Display->objectName().toStdString() << " \"" << Text.toStdString()
-                        << "\"";
+                    EXPECT_GE(TextRoom(Display), Needed) << Display->objectName().toStdString()
+                                                         << " \"" << Text.toStdString() << "\"";
                     EXPECT_EQ(VisibleWidth(Display), Display->width())
                         << Display->objectName().toStdString();
                 }
