@@ -435,6 +435,12 @@ private:
     void EndPrint();
     // Reports a test folder that could not be created.
     void ShowFolderError(const QString& Folder, const QString& Reason);
+    // Gives the test a name if it has none and creates its folder; False after reporting a
+    // folder that could not be created.
+    bool MakeTestFolder(QString& Folder);
+    // Save for every stored curve in curve-family mode, else for the characteristic points; stops
+    // at the first failure.
+    bool SaveEveryCurve(bool (TFoTK470::*Save)(int));
     QCPTextElement* ChartTitle = nullptr;
 
     // Steps of the exit that write the settings.

@@ -140,38 +140,44 @@ TFoTK470::TSaveResult TFoTK470::SaveBmpChecked(QCustomPlot* Chart, const QString
     });
 }
 
-bool TFoTK470::SaveKennlinieCsv(int Slot) {
+bool TFoTK470::MakeTestFolder(QString& Folder) {
     EnsureTestName();
-    const TBusyCursor Busy;
-    const QString Folder = TestFolder();
+    Folder = TestFolder();
     QString Error;
-    if (!MakeFolder(Folder, Error)) {
-        ShowFolderError(Folder, Error);
+    if (MakeFolder(Folder, Error))
+        return true;
+    ShowFolderError(Folder, Error);
+    return false;
+}
+
+bool TFoTK470::SaveEveryCurve(bool (TFoTK470::*Save)(int)) {
+    if (!KLSchar->isChecked())
+        return (this->*Save)(0);
+    for (int Slot = FirstCurveSlot; Slot <= LastCurveSlot; ++Slot)
+        if (SlotInUse(UsedCurves, Slot) && !(this->*Save)(Slot))
+            return false;
+    return true;
+}
+
+bool TFoTK470::SaveKennlinieCsv(int Slot) {
+    const TBusyCursor Busy;
+    QString Folder;
+    if (!MakeTestFolder(Folder))
         return false;
-    }
     const QVector<TCurvePoint> Points = SeriesPoints(KLSchar->isChecked() ? Slot : 0);
     return SaveStringsChecked(CurveFileLines(Points, DecimalSeparator, ListSeparator), Folder,
                               CurveName(Slot)) != TSaveResult::Failed;
 }
 
 bool TFoTK470::SaveAllKennlinienCsv() {
-    if (!KLSchar->isChecked())
-        return SaveKennlinieCsv(0);
-    for (int Slot = FirstCurveSlot; Slot <= LastCurveSlot; ++Slot)
-        if (SlotInUse(UsedCurves, Slot) && !SaveKennlinieCsv(Slot))
-            return false;
-    return true;
+    return SaveEveryCurve(&TFoTK470::SaveKennlinieCsv);
 }
 
 bool TFoTK470::SaveKennlinieImage(int Slot) {
-    EnsureTestName();
     const TBusyCursor Busy;
-    const QString Folder = TestFolder();
-    QString Error;
-    if (!MakeFolder(Folder, Error)) {
-        ShowFolderError(Folder, Error);
+    QString Folder;
+    if (!MakeTestFolder(Folder))
         return false;
-    }
     const TOnExit Restore([this] { ShowSeriesAsStored(); });
     for (int Index = 0; Index < ChartSeriesCount; ++Index)
         ChartSeries(Index)->setVisible(false);
@@ -189,12 +195,7 @@ bool TFoTK470::SaveKennlinieImage(int Slot) {
 }
 
 bool TFoTK470::SaveAllKennlinienImages() {
-    if (!KLSchar->isChecked())
-        return SaveKennlinieImage(0);
-    for (int Slot = FirstCurveSlot; Slot <= LastCurveSlot; ++Slot)
-        if (SlotInUse(UsedCurves, Slot) && !SaveKennlinieImage(Slot))
-            return false;
-    return true;
+    return SaveEveryCurve(&TFoTK470::SaveKennlinieImage);
 }
 
 bool TFoTK470::SaveAllKennlinien() {

@@ -23,6 +23,7 @@
 #include <deque>
 #include <tuple>
 
+#include "answer_queue.h"
 #include "qnlib_str.h"
 #include "tk470_widgets.h"
 #include "ufotrace.h"
@@ -159,12 +160,7 @@ protected:
         window->Kommentareingeben = true;
         TFoTK470::TOperatorPrompts& Prompts = window->Prompts;
         Prompts.AskYesNo = [this](const QString& Text) {
-            questions.append(Text);
-            if (answers.empty())
-                return true;
-            const bool Answer = answers.front();
-            answers.pop_front();
-            return Answer;
+            return AnswerFromQueue(questions, answers, Text);
         };
         Prompts.InputText = [this](const QString& Prompt, QString& Value) {
             inputs.append(Prompt);

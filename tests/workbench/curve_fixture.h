@@ -11,6 +11,7 @@
 
 #include <qcustomplot.h>
 
+#include "answer_queue.h"
 #include "tk470_fixture.h"
 #include "tk470_widgets.h"
 #include "ufotrace.h"
@@ -48,12 +49,7 @@ protected:
         trace = std::make_unique<TFoTrace>();
         TFoTK470::TOperatorPrompts& Prompts = window->Prompts;
         Prompts.AskYesNo = [this](const QString& Text) {
-            questions.append(Text);
-            if (answers.empty())
-                return true;
-            const bool Answer = answers.front();
-            answers.pop_front();
-            return Answer;
+            return AnswerFromQueue(questions, answers, Text);
         };
         Prompts.InputText = [this](const QString& Prompt, QString& Value) {
             inputs.append(Prompt);
