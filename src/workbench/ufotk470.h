@@ -151,6 +151,7 @@ public:
     void testpfadButtonClick();
     void StatusLedClick();
     void OriginalBtnClick();
+    void SetupBtnClick();
     void IniDatei1Click();
     void EditSpannung_TChange();
     void StartuptimerTimer();

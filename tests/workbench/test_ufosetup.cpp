@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -92,6 +94,46 @@ TEST_F(SetupDialogTest, AcquisitionSettingsShowInTheirUnitsAndOkStoresThem) {
     EXPECT_EQ(onDisk("Betriebsart", "Oversampling"), "4");
     EXPECT_EQ(hs4->SampleTime_ns, 2500000u);
     EXPECT_EQ(hs4->Oversampling, 4);
+}
+
+TEST_F(SetupDialogTest, TheSetupButtonAndTheSetupKeyBothOpenTheSetup) {
+    writeSettings({"[Betriebsart]", "Oversampling=2"});
+    create();
+    struct Case {
+        const char* Way;
+        std::function<void()> Open;
+        qint32 Oversampling; // typed in the dialog and confirmed with OK
+    };
+    const Case Cases[] = {
+        {"setup button", [this] { window->SetupBtn->click(); }, 5},
+        {"F5",
+         [this] {
+             QKeyEvent Press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+             QApplication::sendEvent(window.get(), &Press);
+         },
+         7},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Way);
+        QString Caption;
+        // Polls only while the opening runs: a dialog that never shows leaves nothing behind.
+        QTimer Poll;
+        QObject::connect(&Poll, &QTimer::timeout, [&] {
+            if (!scopeSetup->isVisible())
+                return;
+            Poll.stop();
+            Caption = scopeSetup->windowTitle();
+            scopeSetup->EditOversample->setValue(Run.Oversampling);
+            scopeSetup->OkBtn->click();
+        });
+        Poll.start(5);
+        Run.Open();
+        Poll.stop();
+        EXPECT_EQ(Caption, "TK815 Setup");
+        EXPECT_FALSE(scopeSetup->isVisible());
+        EXPECT_EQ(onDisk("Betriebsart", "Oversampling"), QString::number(Run.Oversampling));
+        EXPECT_EQ(hs4->Oversampling, Run.Oversampling);
+    }
 }
 
 TEST_F(SetupDialogTest, ClosingWithoutOkKeepsAndStillStoresTheValues) {
