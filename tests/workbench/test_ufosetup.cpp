@@ -225,6 +225,27 @@ TEST_F(SetupDialogTest, NumberFieldsTakeAndShowTheProgramsDecimalSeparator) {
     }
 }
 
+TEST(AxisDialogFields, ShowTheirUnitAndDecimalsWithoutAThousandsSeparator) {
+    // The program writes numbers without grouping; here with the decimal comma of a German system.
+    const QChar Saved = DecimalSeparator;
+    DecimalSeparator = QLatin1Char(',');
+    TFoAxisSetup Dialog;
+    DecimalSeparator = Saved;
+    struct Case {
+        QDoubleSpinBox* Field;
+        double Value;
+        const char* Shown;
+    };
+    for (const Case& Run :
+         {Case{Dialog.editimax, 5000.0, "5000,0 A"}, Case{Dialog.EditImin, -5000.0, "-5000,0 A"},
+          Case{Dialog.editIticks, 1234.56, "1234,6 A"},
+          Case{Dialog.EditUMax, 1234.5, "1234,50 V"}}) {
+        SCOPED_TRACE(Run.Shown);
+        Run.Field->setValue(Run.Value);
+        EXPECT_EQ(Run.Field->text(), Run.Shown);
+    }
+}
+
 TEST_F(SetupDialogTest, ACheckBoxShowsTheSwitchOfTheModeItNames) {
     writeSettings({"[Charteinstellungen]", "Schussanzeige_manuell=false", "Schussanzeige_oc=true",
                    "Schussanzeige_tc=false"});
@@ -458,6 +479,29 @@ TEST_F(SetupDialogTest, ValuesThatCannotMakeAnAxisAreRefusedWithAHint) {
         EXPECT_FALSE(window->UserScaling);
         EXPECT_EQ(onDisk("Charteinstellungen", "User_ITicks"), "1");
         EXPECT_EQ(onDisk("Charteinstellungen", "User_Umin"), "0");
+    }
+}
+
+TEST_F(SetupDialogTest, TheFirstOpeningPlacesTheDialogWithTheSizeItShowsWith) {
+    writeSettings({});
+    create();
+    const QPoint Pointer(100, 420);
+    QCursor::setPos(Pointer);
+    ASSERT_EQ(QCursor::pos(), Pointer);
+    // Each axis on a dialog that has never been shown: the voltage axis puts the dialog's
+    // bottom edge 20 pixels above the pointer, the current axis its top edge.
+    for (const QChar Axis : {u'U', u'I'}) {
+        SCOPED_TRACE(QString(Axis).toStdString());
+        axisSetup = std::make_unique<TFoAxisSetup>();
+        QRect Shown;
+        runAxisDialog(Axis, [&](TFoAxisSetup& Dialog) {
+            Shown = Dialog.frameGeometry();
+            Dialog.BitBtn2->click();
+        });
+        ASSERT_TRUE(Shown.isValid());
+        const int PlacedEdge = Axis == u'U' ? Shown.bottom() + 1 : Shown.top();
+        EXPECT_EQ(PlacedEdge, Pointer.y() - 20);
+        EXPECT_EQ(Shown.left(), Pointer.x() - 20);
     }
 }
 
