@@ -8,6 +8,7 @@ PACKAGES=(
     qt6-base-dev qt6-qpa-plugins libqt6opengl6-dev qt6-serialport-dev qt6-svg-dev
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libqcustomplot-dev
+    qt6-translations-l10n
     libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xauth xdotool imagemagick socat
 )
