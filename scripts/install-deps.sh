@@ -8,6 +8,7 @@ PACKAGES=(
     qt6-base-dev qt6-qpa-plugins libqt6opengl6-dev qt6-serialport-dev qt6-svg-dev
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libqcustomplot-dev
+    qt6-translations-l10n
     libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
     xvfb xauth xdotool imagemagick socat
 )
@@ -31,13 +32,14 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 # apt-get with its arguments; while another program holds one of its locks (dpkg's or the
-# package lists') this says so and tries again until LOCK_WAIT_SECONDS have passed.
+# package lists') this says so and tries again until LOCK_WAIT_SECONDS have passed. apt-get
+# speaks the C locale here, whatever the system's language, so its lock message can be read.
 apt_waiting() {
     local deadline=$((SECONDS + LOCK_WAIT_SECONDS)) told="" log status
     log=$(mktemp)
     while true; do
         status=0
-        $SUDO apt-get "$@" >"$log" 2>&1 || status=$?
+        $SUDO env -u LANGUAGE LC_ALL=C apt-get "$@" >"$log" 2>&1 || status=$?
         if [ $status -eq 0 ] || ! grep -qi "could not get lock" "$log" || [ $SECONDS -ge $deadline ]; then
             [ $status -eq 0 ] || cat "$log" >&2
             rm -f "$log"

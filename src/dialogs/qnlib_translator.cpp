@@ -11,11 +11,14 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLibraryInfo>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <vector>
 
 TQnTranslator* QnTranslator = nullptr;
 qint32 CurrentLCID = 0;
@@ -98,12 +101,56 @@ TChartTextLanguage currentChartLanguage = ChartTextLanguageFor(GermanLCID);
 
 std::unique_ptr<TbsCorePolyglot> moduleCore;
 
+// Qt's own texts (standard buttons, file dialog, print preview, port errors), in the catalogues
+// of the Qt modules the program uses.
+const char* const QtCatalogues[] = {"qtbase", "qtserialport"};
+const QString QtCatalogueSeparator = QStringLiteral("_");
+std::vector<std::unique_ptr<QTranslator>> qtTranslators;
+QString qtTranslationsLocale; // name of the locale they were loaded for
+
 const TLocaleEntry* supportedLocale(qint32 LCID) {
     return FindLocale(LCID & LowWordMask);
 }
 
 void setCell(QTableWidget* grid, int row, int column, const QString& text) {
     grid->setItem(row, column, new QTableWidgetItem(text));
+}
+
+// The language of the language file in force; without a file of a known language the program
+// speaks its own German.
+QLocale languageFileLocale() {
+    TbsCorePolyglot* core = TbsCorePolyglot::GetCorePolyglot();
+    bool isNumber = false;
+    const qint32 lcid = core ? FileNameWithoutExt(core->LangFileName()).toInt(&isNumber) : 0;
+    const TLocaleEntry* entry = isNumber ? supportedLocale(lcid) : nullptr;
+    if (!entry)
+        entry = supportedLocale(GermanLCID);
+    return QLocale(entry->Language, entry->Script, entry->Territory);
+}
+
+// Qt's own texts follow the language file: the translators of the last language give way to
+// those of the new one. A language Qt has no translation for keeps Qt's English texts.
+void loadQtTranslations() {
+    if (!QCoreApplication::instance())
+        return;
+    const QLocale locale = languageFileLocale();
+    if (locale.name() == qtTranslationsLocale && !qtTranslators.empty())
+        return;
+    qtTranslators.clear(); // a translator leaves the application when it is destroyed
+    qtTranslationsLocale = locale.name();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* catalogue : QtCatalogues) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(locale, QString::fromLatin1(catalogue), QtCatalogueSeparator,
+                             folder) &&
+            QCoreApplication::installTranslator(translator.get()))
+            qtTranslators.push_back(std::move(translator));
+    }
+}
+
+void unloadQtTranslations() {
+    qtTranslators.clear();
+    qtTranslationsLocale.clear();
 }
 
 } // namespace
@@ -292,6 +339,7 @@ void SetLanguage(TQnTranslator* Form, qint32 LCID) {
     CurrentLCID = LCID;
     if (Form && Form->LangManager && TbsCorePolyglot::GetCorePolyglot())
         Form->LangManager->SetCurrentLang(QString::number(LCID));
+    loadQtTranslations();
     // Qt fonts carry no character set; the choice is kept for whoever draws 8-bit texts.
     CurrentCharset = charset;
     currentChartLanguage = ChartTextLanguageFor(LCID);
@@ -348,12 +396,15 @@ void StartLocalisationModule() {
     moduleCore->SetLangsDir(CoreStartLangsDir);
     moduleCore->InitLanguage(CoreStartLang);
     moduleCore->Hook().Enable();
+    // The start-up's own message boxes already show Qt's buttons in the program's language.
+    loadQtTranslations();
 }
 
 void StopLocalisationModule() {
     // The form is a widget: it can only go while the application object still exists.
     if (QnTranslator && QCoreApplication::instance())
         delete QnTranslator;
+    unloadQtTranslations();
     moduleCore.reset(); // the language file is written back when texts were added
 }
 

@@ -65,7 +65,9 @@ TChartTextLanguage CurrentChartTextLanguage();
 // a text met for the first time is added to the file (AddIfMissing) ready to be translated.
 QString TranslateText(const QString& Text, bool AddIfMissing = true);
 
-// Switches the language of the windows, the fonts' character set and the chart texts.
+// Switches the language of the windows, the fonts' character set and the chart texts. Qt's own
+// texts (standard buttons, file dialog, print preview) follow the language file in force, and
+// are German without one.
 void SetLanguage(TQnTranslator* Form, qint32 LCID);
 // Shows the language dialog; a new choice is applied and stored as "Language" in "PROGRAMM".
 void ChooseLanguage();

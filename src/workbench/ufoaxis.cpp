@@ -93,6 +93,16 @@ void TFoAxisSetup::Fill(const TUserScale& Scale) {
     Hint->clear();
 }
 
+QSize TFoAxisSetup::ShownSize() {
+    // A hidden dialog lays itself out only when shown, and may grow then to fit its fields; its
+    // frame is known once its window exists.
+    ensurePolished();
+    if (layout() != nullptr)
+        layout()->activate();
+    create();
+    return frameGeometry().size();
+}
+
 TUserScale TFoAxisSetup::Values() const {
     return {editimax->value(), EditImin->value(), editIticks->value(),
             EditUMax->value(), EditUmin->value(), EditUTicks->value()};

@@ -30,6 +30,8 @@ public:
     explicit TFoAxisSetup(QWidget* Parent = nullptr);
 
     void Fill(const TUserScale& Scale);
+    // The size the dialog shows with, known before its first showing as well.
+    QSize ShownSize();
     TUserScale Values() const;
     // Why the values cannot be taken, or empty when they can.
     static QString Refusal(const TUserScale& Scale);

@@ -30,9 +30,9 @@ class QCheckBox;
 class QComboBox;
 class QCPAxis;
 class QCPCurve;
-class QCPItemEllipse;
 class QCPItemLine;
 class QCPItemStraightLine;
+class QCPItemTracer;
 class QCustomPlot;
 class QDoubleSpinBox;
 class QFrame;
@@ -151,6 +151,7 @@ public:
     void testpfadButtonClick();
     void StatusLedClick();
     void OriginalBtnClick();
+    void SetupBtnClick();
     void IniDatei1Click();
     void EditSpannung_TChange();
     void StartuptimerTimer();
@@ -404,15 +405,16 @@ private:
     void BindCommandEvents();
     void PlaceChartOverlays();
     void CreateCursorItems();
-    void ShowCursorItems(const QPoint& Mouse, bool PointFound, const QPoint& Point);
+    // Places the tools at the mouse's and the found point's chart values (volts, amperes).
+    void ShowCursorItems(const QPointF& Mouse, bool PointFound, const QPointF& Point);
     void ApplyChartColors();
     void ApplyReadOutFormats();
 
     // What the cursor tools draw: the cross-hair at the mouse, the mark on the nearest point
-    // and its line to the mouse.
+    // and its line to the mouse. They sit at chart values, so they follow every axis change.
     QCPItemStraightLine* CursorHorizontal = nullptr;
     QCPItemStraightLine* CursorVertical = nullptr;
-    QCPItemEllipse* NearestMark = nullptr;
+    QCPItemTracer* NearestMark = nullptr;
     QCPItemLine* NearestLine = nullptr;
 
     // Steps of FormCreate that read the settings.

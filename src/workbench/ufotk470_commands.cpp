@@ -47,6 +47,7 @@ const QString FolderErrorEnd = QStringLiteral(" konnte nicht erstellt werden");
 void TFoTK470::BindCommandEvents() {
     connect(StatusLed, &TCheckLed::clicked, this, &TFoTK470::StatusLedClick);
     connect(OriginalBtn, &QToolButton::clicked, this, &TFoTK470::OriginalBtnClick);
+    connect(SetupBtn, &QToolButton::clicked, this, &TFoTK470::SetupBtnClick);
     connect(testpfad, &TButtonEdit::buttonClicked, this, &TFoTK470::testpfadButtonClick);
     connect(IniDatei1, &QAction::triggered, this, &TFoTK470::IniDatei1Click);
     connect(EditSpannung_T, &QDoubleSpinBox::valueChanged, this, &TFoTK470::EditSpannung_TChange);
@@ -138,6 +139,10 @@ void TFoTK470::OriginalBtnClick() {
     show();
     raise();
     activateWindow();
+}
+
+void TFoTK470::SetupBtnClick() {
+    RunSetup();
 }
 
 void TFoTK470::testpfadButtonClick() {

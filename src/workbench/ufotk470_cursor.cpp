@@ -30,17 +30,31 @@ void TFoTK470::CreateCursorItems() {
     // The tools live on a layer of their own, so a mouse move redraws them without the curves.
     XYChart->layer(CursorLayer)->setMode(QCPLayer::lmBuffered);
     CursorHorizontal = new QCPItemStraightLine(XYChart);
+    CursorHorizontal->setObjectName(QStringLiteral("CursorHorizontal"));
     CursorVertical = new QCPItemStraightLine(XYChart);
-    NearestMark = new QCPItemEllipse(XYChart);
+    CursorVertical->setObjectName(QStringLiteral("CursorVertical"));
+    NearestMark = new QCPItemTracer(XYChart);
+    NearestMark->setObjectName(QStringLiteral("NearestMark"));
+    NearestMark->setStyle(QCPItemTracer::tsCircle);
+    NearestMark->setSize(2 * NearestMarkRadius);
     NearestLine = new QCPItemLine(XYChart);
+    NearestLine->setObjectName(QStringLiteral("NearestLine"));
     for (QCPAbstractItem* Item : std::initializer_list<QCPAbstractItem*>{
              CursorHorizontal, CursorVertical, NearestMark, NearestLine}) {
         Item->setLayer(CursorLayer);
         Item->setSelectable(false);
         Item->setVisible(false);
-        for (QCPItemPosition* Position : Item->positions())
-            Position->setType(QCPItemPosition::ptAbsolute);
+        Item->setClipAxisRect(SerieSchuss->keyAxis()->axisRect());
+        for (QCPItemPosition* Position : Item->positions()) {
+            Position->setAxes(SerieSchuss->keyAxis(), SerieSchuss->valueAxis());
+            Position->setType(QCPItemPosition::ptPlotCoords);
+        }
     }
+    // A straight line needs two points: the second one lies a pixel along the line.
+    CursorHorizontal->point1->setTypeX(QCPItemPosition::ptAbsolute);
+    CursorHorizontal->point2->setTypeX(QCPItemPosition::ptAbsolute);
+    CursorVertical->point1->setTypeY(QCPItemPosition::ptAbsolute);
+    CursorVertical->point2->setTypeY(QCPItemPosition::ptAbsolute);
 }
 
 void TFoTK470::usecursorChange() {
@@ -77,18 +91,22 @@ void TFoTK470::xychartMouseMove(const QPoint& Position) {
     qint32 PixelY = 0;
     qint32 Index = -1;
     NearestPoint(SerieSchuss, Position.x(), Position.y(), Distance, PixelX, PixelY, Index);
-    ShowCursorItems(Position, Index >= 0, QPoint(PixelX, PixelY));
-    if (Index < 0)
+    const QPointF Mouse(SerieSchuss->keyAxis()->pixelToCoord(Position.x()),
+                        SerieSchuss->valueAxis()->pixelToCoord(Position.y()));
+    if (Index < 0) {
+        ShowCursorItems(Mouse, false, {});
         return;
+    }
     CursorI = SerieSchuss->YValues().at(Index);
     CursorV = SerieSchuss->XValues().at(Index);
+    ShowCursorItems(Mouse, true, QPointF(CursorV, CursorI));
     Stromcursor->setValue(CursorI);
     Spannungcursor->setValue(CursorV);
     SetTextColor(Stromcursor, CurrentReadOutColor);
     SetTextColor(Spannungcursor, VoltageReadOutColor);
 }
 
-void TFoTK470::ShowCursorItems(const QPoint& Mouse, bool PointFound, const QPoint& Point) {
+void TFoTK470::ShowCursorItems(const QPointF& Mouse, bool PointFound, const QPointF& Point) {
     const bool Cross = xyCursor->Active;
     const bool Mark = Nearestpoint->Active && PointFound;
     CursorHorizontal->setVisible(Cross);
@@ -101,14 +119,14 @@ void TFoTK470::ShowCursorItems(const QPoint& Mouse, bool PointFound, const QPoin
     CursorVertical->setPen(CrossPen);
     NearestMark->setPen(MarkPen);
     NearestLine->setPen(MarkPen);
-    CursorHorizontal->point1->setCoords(Mouse.x(), Mouse.y());
-    CursorHorizontal->point2->setCoords(Mouse.x() + 1, Mouse.y());
-    CursorVertical->point1->setCoords(Mouse.x(), Mouse.y());
-    CursorVertical->point2->setCoords(Mouse.x(), Mouse.y() + 1);
-    NearestMark->topLeft->setCoords(Point.x() - NearestMarkRadius, Point.y() - NearestMarkRadius);
-    NearestMark->bottomRight->setCoords(Point.x() + NearestMarkRadius,
-                                        Point.y() + NearestMarkRadius);
-    NearestLine->start->setCoords(Mouse.x(), Mouse.y());
-    NearestLine->end->setCoords(Point.x(), Point.y());
+    CursorHorizontal->point1->setCoords(0, Mouse.y());
+    CursorHorizontal->point2->setCoords(1, Mouse.y());
+    CursorVertical->point1->setCoords(Mouse.x(), 0);
+    CursorVertical->point2->setCoords(Mouse.x(), 1);
+    if (PointFound) {
+        NearestMark->position->setCoords(Point);
+        NearestLine->start->setCoords(Mouse);
+        NearestLine->end->setCoords(Point);
+    }
     XYChart->layer(CursorLayer)->replot();
 }

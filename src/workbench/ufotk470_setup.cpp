@@ -115,7 +115,7 @@ void TFoTK470::EditAxisScales(QChar Axis) {
     const QScreen* Screen = QGuiApplication::primaryScreen();
     const QSize ScreenSize = Screen != nullptr ? Screen->size() : QSize();
     FoAxisSetup->move(
-        AxisDialogPosition(QCursor::pos(), FoAxisSetup->frameGeometry().size(), ScreenSize, Axis));
+        AxisDialogPosition(QCursor::pos(), FoAxisSetup->ShownSize(), ScreenSize, Axis));
     FoAxisSetup->Fill(Scale);
     (Axis == u'U' ? FoAxisSetup->EditUMax : FoAxisSetup->editimax)->setFocus();
     if (FoAxisSetup->exec() != QDialog::Accepted)

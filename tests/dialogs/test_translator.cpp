@@ -9,7 +9,10 @@
 #include "testutil.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -371,6 +374,63 @@ TEST_F(Localisation, ChosenLcidWithoutFileIsStoredAllTheSame) {
     ReleaseSettings();
     EXPECT_TRUE(fromCp1252(testutil::readBytes(IniFileName)).contains("Language=0"));
 }
+
+// Qt's own texts (a standard button, the file dialog) as a dialog made now shows them.
+struct QtTexts {
+    QString cancel;
+    QString lookIn;
+};
+
+QtTexts qtTextsShown() {
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    const auto* lookIn = files.findChild<QLabel*>("lookInLabel");
+    return {buttons.button(QDialogButtonBox::Cancel)->text(), lookIn ? lookIn->text() : "?"};
+}
+
+struct QtTextCase {
+    const char* name;
+    QStringList files; // language files in the languages folder
+    qint32 start;      // the start-up's language
+    qint32 next;       // then chosen; 0: none
+    const char* cancel;
+    const char* lookIn;
+};
+
+void PrintTo(const QtTextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class QtOwnTexts : public Localisation, public ::testing::WithParamInterface<QtTextCase> {};
+
+TEST_P(QtOwnTexts, FollowTheLanguageFileInForce) {
+    for (const QString& language : GetParam().files)
+        writeLanguage(language, "[Global]\n");
+    startProgram(GetParam().start);
+    if (GetParam().next != 0)
+        SetLanguage(QnTranslator, GetParam().next);
+    const QtTexts shown = qtTextsShown();
+    EXPECT_EQ(shown.cancel, GetParam().cancel);
+    EXPECT_EQ(shown.lookIn, GetParam().lookIn);
+    // Once the program's localisation has ended, Qt speaks English again.
+    endProgram();
+    EXPECT_EQ(qtTextsShown().cancel, "Cancel");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QtOwnTexts,
+    ::testing::Values(
+        QtTextCase{"German", {"1031"}, 1031, 0, "Abbrechen", "Suchen in:"},
+        QtTextCase{"SwissGermanFile", {"2055"}, 2055, 0, "Abbrechen", "Suchen in:"},
+        QtTextCase{"NoLanguageFile", {}, 1031, 0, "Abbrechen", "Suchen in:"},
+        QtTextCase{"NativeFile", {"native"}, 0, 0, "Abbrechen", "Suchen in:"},
+        QtTextCase{"SwitchedToFrench", {"1031", "1036"}, 1031, 1036, "Annuler", "Voir dans :"},
+        QtTextCase{"FrenchWithoutItsFile", {"1031"}, 1031, 1036, "Abbrechen", "Suchen in:"},
+        QtTextCase{"SwitchedToEnglish", {"1031", "1033"}, 1031, 1033, "Cancel", "Look in:"},
+        // Qt has no Greek texts: its English ones stay, nothing German is left over.
+        QtTextCase{"SwitchedToGreek", {"1031", "1032"}, 1031, 1032, "Cancel", "Look in:"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Localisation, ChooseLanguageWithoutFormDoesNothing) {
     ASSERT_EQ(QnTranslator, nullptr);

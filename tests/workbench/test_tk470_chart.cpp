@@ -11,6 +11,8 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <functional>
+
 #include <qcustomplot.h>
 
 #include "chartaxes.h"
@@ -431,6 +433,77 @@ TEST_F(ChartFixture, CursorReadsTheNearestSampleOnlyWithTheCursorOnAndAShotShown
     W.ClearShotAndKennwerte();
     W.xychartMouseMove(PixelOf(1));
     EXPECT_DOUBLE_EQ(W.CursorI, 8.0);
+}
+
+TEST_F(ChartFixture, CrossHairAndMarkStayOnTheirValuesWhenTheAxesChange) {
+    TFoTK470& W = createDrawing({"User_Umin=0", "User_Umax=20", "User_UTicks=2", "User_Imin=0",
+                                 "User_Imax=50", "User_ITicks=5"});
+    W.show();
+    const TSchuss Shot = MakeShot(3);
+    QCPAxis* X = W.XYChart->xAxis;
+    QCPAxis* Y = W.XYChart->yAxis;
+    auto* Horizontal = W.XYChart->findChild<QCPItemStraightLine*>("CursorHorizontal");
+    auto* Vertical = W.XYChart->findChild<QCPItemStraightLine*>("CursorVertical");
+    auto* Mark = W.XYChart->findChild<QCPItemTracer*>("NearestMark");
+    auto* Line = W.XYChart->findChild<QCPItemLine*>("NearestLine");
+    ASSERT_TRUE(Horizontal && Vertical && Mark && Line);
+    const auto PixelOf = [X, Y](double V, double I) {
+        return QPointF(X->coordToPixel(V), Y->coordToPixel(I));
+    };
+    const auto Near = [](QPointF A, QPointF B) { return (A - B).manhattanLength() < 1.0; };
+
+    struct Case {
+        const char* Change;
+        std::function<void()> Apply;
+    };
+    const Case Cases[] = {
+        {"current tracker step", [&W] { W.ITracker->setValue(4); }},
+        {"voltage tracker step", [&W] { W.UTracker->setValue(2); }},
+        {"operator's scaling",
+         [&W] {
+             W.UserScaling = true;
+             W.UpdateAxes();
+         }},
+        {"smaller window",
+         [&W] {
+             W.resize(700, 520);
+             QApplication::processEvents();
+         }},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Change);
+        W.resize(900, 700);
+        QApplication::processEvents();
+        W.UserScaling = false;
+        W.Series.AxesDirty = false;
+        W.ITracker->setValue(3); // current axis up to 10 A
+        W.UTracker->setValue(3); // voltage axis up to 10 V
+        W.usecursor->setChecked(true);
+        W.DrawShot(Shot);
+        const QPoint Mouse = PixelOf(6.0, 8.0).toPoint() + QPoint(3, 2);
+        W.xychartMouseMove(Mouse);
+        ASSERT_DOUBLE_EQ(W.CursorV, 6.0);
+        ASSERT_DOUBLE_EQ(W.CursorI, 8.0);
+        const double MouseV = X->pixelToCoord(Mouse.x());
+        const double MouseI = Y->pixelToCoord(Mouse.y());
+        const QPointF MarkBefore = Mark->position->pixelPosition();
+
+        Run.Apply();
+        W.XYChart->replot();
+        const QPointF Point = PixelOf(6.0, 8.0);
+        ASSERT_FALSE(Near(Point, MarkBefore)) << "the change leaves the point where it was";
+        EXPECT_TRUE(Mark->visible());
+        EXPECT_TRUE(Near(Mark->position->pixelPosition(), Point));
+        EXPECT_TRUE(Near(Line->end->pixelPosition(), Point));
+        EXPECT_TRUE(Near(Line->start->pixelPosition(), PixelOf(MouseV, MouseI)));
+        EXPECT_NEAR(Vertical->point1->pixelPosition().x(), X->coordToPixel(MouseV), 0.5);
+        EXPECT_NEAR(Vertical->point2->pixelPosition().x(), X->coordToPixel(MouseV), 0.5);
+        EXPECT_NEAR(Horizontal->point1->pixelPosition().y(), Y->coordToPixel(MouseI), 0.5);
+        EXPECT_NEAR(Horizontal->point2->pixelPosition().y(), Y->coordToPixel(MouseI), 0.5);
+        // The read-out names the same point as before.
+        EXPECT_DOUBLE_EQ(W.CursorV, 6.0);
+        EXPECT_DOUBLE_EQ(W.CursorI, 8.0);
+    }
 }
 
 TEST_F(ChartFixture, ChartEditorChangesTheChartOnlyWithOk) {

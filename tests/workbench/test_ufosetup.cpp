@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -92,6 +94,46 @@ TEST_F(SetupDialogTest, AcquisitionSettingsShowInTheirUnitsAndOkStoresThem) {
     EXPECT_EQ(onDisk("Betriebsart", "Oversampling"), "4");
     EXPECT_EQ(hs4->SampleTime_ns, 2500000u);
     EXPECT_EQ(hs4->Oversampling, 4);
+}
+
+TEST_F(SetupDialogTest, TheSetupButtonAndTheSetupKeyBothOpenTheSetup) {
+    writeSettings({"[Betriebsart]", "Oversampling=2"});
+    create();
+    struct Case {
+        const char* Way;
+        std::function<void()> Open;
+        qint32 Oversampling; // typed in the dialog and confirmed with OK
+    };
+    const Case Cases[] = {
+        {"setup button", [this] { window->SetupBtn->click(); }, 5},
+        {"F5",
+         [this] {
+             QKeyEvent Press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+             QApplication::sendEvent(window.get(), &Press);
+         },
+         7},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Way);
+        QString Caption;
+        // Polls only while the opening runs: a dialog that never shows leaves nothing behind.
+        QTimer Poll;
+        QObject::connect(&Poll, &QTimer::timeout, [&] {
+            if (!scopeSetup->isVisible())
+                return;
+            Poll.stop();
+            Caption = scopeSetup->windowTitle();
+            scopeSetup->EditOversample->setValue(Run.Oversampling);
+            scopeSetup->OkBtn->click();
+        });
+        Poll.start(5);
+        Run.Open();
+        Poll.stop();
+        EXPECT_EQ(Caption, "TK815 Setup");
+        EXPECT_FALSE(scopeSetup->isVisible());
+        EXPECT_EQ(onDisk("Betriebsart", "Oversampling"), QString::number(Run.Oversampling));
+        EXPECT_EQ(hs4->Oversampling, Run.Oversampling);
+    }
 }
 
 TEST_F(SetupDialogTest, ClosingWithoutOkKeepsAndStillStoresTheValues) {
@@ -180,6 +222,27 @@ TEST_F(SetupDialogTest, NumberFieldsTakeAndShowTheProgramsDecimalSeparator) {
         EXPECT_FALSE(Field->text().contains(QLatin1Char('.')));
         EXPECT_DOUBLE_EQ(
             Field->valueFromText(Field->prefix() + QStringLiteral("7,5") + Field->suffix()), 7.5);
+    }
+}
+
+TEST(AxisDialogFields, ShowTheirUnitAndDecimalsWithoutAThousandsSeparator) {
+    // The program writes numbers without grouping; here with the decimal comma of a German system.
+    const QChar Saved = DecimalSeparator;
+    DecimalSeparator = QLatin1Char(',');
+    TFoAxisSetup Dialog;
+    DecimalSeparator = Saved;
+    struct Case {
+        QDoubleSpinBox* Field;
+        double Value;
+        const char* Shown;
+    };
+    for (const Case& Run :
+         {Case{Dialog.editimax, 5000.0, "5000,0 A"}, Case{Dialog.EditImin, -5000.0, "-5000,0 A"},
+          Case{Dialog.editIticks, 1234.56, "1234,6 A"},
+          Case{Dialog.EditUMax, 1234.5, "1234,50 V"}}) {
+        SCOPED_TRACE(Run.Shown);
+        Run.Field->setValue(Run.Value);
+        EXPECT_EQ(Run.Field->text(), Run.Shown);
     }
 }
 
@@ -416,6 +479,29 @@ TEST_F(SetupDialogTest, ValuesThatCannotMakeAnAxisAreRefusedWithAHint) {
         EXPECT_FALSE(window->UserScaling);
         EXPECT_EQ(onDisk("Charteinstellungen", "User_ITicks"), "1");
         EXPECT_EQ(onDisk("Charteinstellungen", "User_Umin"), "0");
+    }
+}
+
+TEST_F(SetupDialogTest, TheFirstOpeningPlacesTheDialogWithTheSizeItShowsWith) {
+    writeSettings({});
+    create();
+    const QPoint Pointer(100, 420);
+    QCursor::setPos(Pointer);
+    ASSERT_EQ(QCursor::pos(), Pointer);
+    // Each axis on a dialog that has never been shown: the voltage axis puts the dialog's
+    // bottom edge 20 pixels above the pointer, the current axis its top edge.
+    for (const QChar Axis : {u'U', u'I'}) {
+        SCOPED_TRACE(QString(Axis).toStdString());
+        axisSetup = std::make_unique<TFoAxisSetup>();
+        QRect Shown;
+        runAxisDialog(Axis, [&](TFoAxisSetup& Dialog) {
+            Shown = Dialog.frameGeometry();
+            Dialog.BitBtn2->click();
+        });
+        ASSERT_TRUE(Shown.isValid());
+        const int PlacedEdge = Axis == u'U' ? Shown.bottom() + 1 : Shown.top();
+        EXPECT_EQ(PlacedEdge, Pointer.y() - 20);
+        EXPECT_EQ(Shown.left(), Pointer.x() - 20);
     }
 }
 
