@@ -575,6 +575,10 @@ bool EditTextDialog(QWidget* Control, QString& Text, const QString& Caption,
     }
     if (editor.exec() != QDialog::Accepted)
         return false;
-    Text = editor.Lines.join(LineBreak);
+    // Each line stays one line of the text, whatever was pasted into its value.
+    QStringList lines;
+    for (const QString& line : editor.Lines)
+        lines.append(TMemIniFile::oneLine(line));
+    Text = lines.join(LineBreak);
     return true;
 }

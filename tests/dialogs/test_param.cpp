@@ -11,6 +11,7 @@
 #include "testutil.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
@@ -488,6 +489,45 @@ TEST_F(ParamEditor, CatalogueEditorCreatesEditsAndErasesASection) {
     b.editor.close();
 }
 
+TEST_F(ParamEditor, ALineBreakPastedIntoAValueBecomesABlank) {
+    // All three kinds of line break, and text after them that would read as a section and a key.
+    const QString pasted = "Zeile eins\r\n[NEU]\nZiel=x\rEnde";
+    const QStringList seeded = {"[PROGRAMM]", "Anzahl=7", "Projekt=alt",
+                                "Zeit=12",    "[PATH]",   "Datapath=/daten"};
+    const QStringList expected = {"[PATH]",   "Datapath=/daten",
+                                  "",         "[PROGRAMM]",
+                                  "Anzahl=7", "Projekt=Zeile eins [NEU] Ziel=x Ende",
+                                  "Zeit=12",  ""};
+    struct Case {
+        const char* name;
+        bool settingsFile;
+    };
+    for (const Case& c : {Case{"settings file", true}, Case{"another INI file", false}}) {
+        SCOPED_TRACE(c.name);
+        writeSettings(seeded);
+        const QString file = c.settingsFile ? IniFileName : ConfigPath + "/geraet.ini";
+        ASSERT_TRUE(testutil::writeBytes(file, cp1252Lines(seeded)));
+        whenReady([] { return openEditor() != nullptr; },
+                  [&pasted] {
+                      TFoParams* editor = openEditor();
+                      TParamNode* project = editor->FindNode("PROGRAMM", "Projekt");
+                      editor->ParamTreeview1->setCurrentItem(project);
+                      editor->ParamTreeview1->editItem(project);
+                      auto* line = qobject_cast<QLineEdit*>(editor->ParamTreeview1->indexWidget(
+                          editor->ParamTreeview1->currentIndex()));
+                      ASSERT_NE(line, nullptr);
+                      QGuiApplication::clipboard()->setText(pasted);
+                      line->selectAll();
+                      line->paste();
+                      // The line takes the breaks as they are; only the file must not.
+                      EXPECT_EQ(line->text(), pasted);
+                      editor->OKBtn->click();
+                  });
+        EXPECT_TRUE(c.settingsFile ? EditSettingsFile() : EditIniFile(file));
+        EXPECT_EQ(joined(fileLines(file)), joined(expected));
+    }
+}
+
 TEST_F(ParamEditor, TextDialogReturnsTheEditedLinesOnlyOnOk) {
     QString text = "[X]\r\na=1";
     whenReady([] { return openEditor() != nullptr; },
@@ -506,6 +546,14 @@ TEST_F(ParamEditor, TextDialogReturnsTheEditedLinesOnlyOnOk) {
               });
     EXPECT_TRUE(EditTextDialog(nullptr, text, "T"));
     EXPECT_EQ(text, "[X]\r\na=2");
+    // A value with line breaks stays on its line (the catalogue editor writes each line as a key).
+    whenReady([] { return openEditor() != nullptr; },
+              [] {
+                  openEditor()->FindNode("X", "a")->SetValue("3\r\n[Y]\nb=4");
+                  openEditor()->OKBtn->click();
+              });
+    EXPECT_TRUE(EditTextDialog(nullptr, text, "T"));
+    EXPECT_EQ(text, "[X]\r\na=3 [Y] b=4");
 }
 
 TEST(ValueCatalogue, OpenFromTheModuleStartToItsShutDown) {
