@@ -68,6 +68,23 @@ TRect toTRect(const QRect& r) {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+// The file takes the edited lines and is written; when it cannot be, it keeps what it held and
+// the operator's edits stay in the window.
+bool writeEditedLines(TMemIniFile& ini, const QStringList& lines) {
+    const QStringList before = ini.GetStrings();
+    ini.SetStrings(lines);
+    if (ini.UpdateFile())
+        return true;
+    ini.SetStrings(before);
+    showWriteError(ini.FileName());
+    return false;
+}
+
+bool isSettingsFile(const QString& fileName) {
+    const QString file = QFileInfo(fileName).canonicalFilePath();
+    return !file.isEmpty() && file == QFileInfo(IniFileName).canonicalFilePath();
+}
+
 QRect screenRect(const QWidget* widget) {
     const QScreen* screen =
         widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
@@ -510,26 +527,28 @@ bool EditSettingsFile() {
     TFoParams editor;
     editor.setWindowTitle(EditorCaption);
     editor.Lines = IniFile->GetStrings();
-    editor.Commit = [](const QStringList& lines) {
-        const QStringList before = IniFile->GetStrings();
-        IniFile->SetStrings(lines);
-        if (IniFile->UpdateFile())
-            return true;
-        // The store keeps what the file holds, and the operator's edits stay in the window.
-        IniFile->SetStrings(before);
-        showWriteError(IniFile->FileName());
-        return false;
-    };
+    editor.Commit = [](const QStringList& lines) { return writeEditedLines(*IniFile, lines); };
     return editor.exec() == QDialog::Accepted;
 }
 
 bool EditIniFile(const QString& FileName) {
-    TMemIniFile ini(FileName);
-    if (ini.ReadFailed()) {
+    TMemIniFile file(FileName);
+    if (file.ReadFailed()) {
         // Saving would replace the unreadable file with an empty one.
         ShowErrorMessage(TranslateText("Fehler beim Lesen von") + QLatin1Char(' ') + FileName);
         return false;
     }
+    // The settings file is edited through the store: a store left holding the file as it was
+    // would write it back over the edits when it next saves (the window's place, below).
+    const bool settingsFile = isSettingsFile(FileName);
+    const auto target = [&file, settingsFile]() -> TMemIniFile& {
+        if (settingsFile) {
+            OpenSettings();
+            if (IniFile)
+                return *IniFile;
+        }
+        return file;
+    };
     TFoParams editor;
     // Until a place is stored, the window opens in the middle of the screen.
     QRect centred(QPoint(), editor.size());
@@ -538,13 +557,9 @@ bool EditIniFile(const QString& FileName) {
     editor.setGeometry(
         toQRect(ReadSettingRect(BoundsSection, BoundsKey, toTRect(editor.geometry()))));
     editor.setWindowTitle(QFileInfo(FileName).fileName());
-    editor.Lines = ini.GetStrings();
-    editor.Commit = [&ini](const QStringList& lines) {
-        ini.SetStrings(lines);
-        if (ini.UpdateFile())
-            return true;
-        showWriteError(ini.FileName());
-        return false;
+    editor.Lines = target().GetStrings();
+    editor.Commit = [&target](const QStringList& lines) {
+        return writeEditedLines(target(), lines);
     };
     const bool accepted = editor.exec() == QDialog::Accepted;
     WriteSettingRect(BoundsSection, BoundsKey, toTRect(editor.geometry()));

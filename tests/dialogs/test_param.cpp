@@ -14,6 +14,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -525,6 +527,71 @@ TEST_F(ParamEditor, ALineBreakPastedIntoAValueBecomesABlank) {
                   });
         EXPECT_TRUE(c.settingsFile ? EditSettingsFile() : EditIniFile(file));
         EXPECT_EQ(joined(fileLines(file)), joined(expected));
+    }
+}
+
+TEST_F(ParamEditor, EditsMadeThroughTheOpenButtonOutliveTheStoredWindowPlace) {
+    const QStringList settings = {"[FOPARAMS]", "Bounds=10,20,610,520", "[PROGRAMM]", "Anzahl=5",
+                                  "Projekt=alt"};
+    const QString other = ConfigPath + "/geraet.ini";
+    struct Case {
+        const char* name;
+        QString file;
+        const char* section;
+        QStringList settingsAfter;
+        QStringList otherAfter; // empty: the other file is not edited
+    };
+    const Case cases[] = {
+        {"the settings file",
+         IniFileName,
+         "PROGRAMM",
+         {"[FOPARAMS]", "Bounds=30,40,630,540", "", "[PROGRAMM]", "Anzahl=5", "Projekt=neu", ""},
+         {}},
+        {"another INI file",
+         other,
+         "GERAET",
+         {"[FOPARAMS]", "Bounds=30,40,630,540", "", "[PROGRAMM]", "Anzahl=5", "Projekt=alt", ""},
+         {"[GERAET]", "Projekt=neu", "Typ=7", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(settings);
+        ASSERT_TRUE(testutil::writeBytes(other, cp1252Lines({"[GERAET]", "Projekt=alt", "Typ=7"})));
+        whenReady([] { return openEditor() != nullptr; },
+                  [&c] {
+                      TFoParams* outer = openEditor();
+                      whenReady(
+                          [] {
+                              auto* dialog =
+                                  qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                              return dialog && dialog->isVisible();
+                          },
+                          [&c] {
+                              auto* dialog =
+                                  qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                              dialog->selectFile(c.file);
+                              // The file dialog's own accept, which takes the chosen file.
+                              static_cast<QDialog*>(dialog)->accept();
+                          });
+                      whenReady(editorOver(outer), [&c] {
+                          TFoParams* inner = openEditor();
+                          ASSERT_NE(inner->FindNode(c.section, "Projekt"), nullptr);
+                          inner->FindNode(c.section, "Projekt")->SetValue("neu");
+                          inner->setGeometry(30, 40, 600, 500);
+                          inner->OKBtn->click();
+                      });
+                      outer->openbtn->click();
+                      outer->ESCBtn->click();
+                  });
+        EXPECT_FALSE(EditSettingsFile());
+        EXPECT_EQ(joined(fileLines(IniFileName)), joined(c.settingsAfter));
+        if (!c.otherAfter.isEmpty()) {
+            EXPECT_EQ(joined(fileLines(other)), joined(c.otherAfter));
+        }
+        // Whatever saves the settings next (the main window's place at the end) keeps the edits.
+        EXPECT_TRUE(SaveFormBounds("FoTk470", {0, 0, 800, 600}));
+        EXPECT_EQ(TMemIniFile(IniFileName).ReadString("PROGRAMM", "Projekt", ""),
+                  c.otherAfter.isEmpty() ? "neu" : "alt");
     }
 }
 
