@@ -484,13 +484,16 @@ void TFoParams::Katalog1Click() {
     QString text = SectionOpen + catalog + SectionClose + LineBreak + lines.join(LineBreak);
     if (!EditTextDialog(this, text, TranslateText(CatalogCaption), TEditTextPosition::ScreenCenter))
         return;
+    const QStringList textLines = TMemIniFile::splitLines(text);
     QStringList edited;
-    for (const QString& line : TMemIniFile::splitLines(text)) {
+    for (const QString& line : textLines) {
         if (!line.contains(SectionOpen))
             edited.append(line);
     }
-    const bool written = edited.isEmpty() ? ValueCatalog->EraseSection(catalog)
-                                          : ValueCatalog->ReplaceSection(catalog, edited);
+    // Keys removed in the window stay in the catalogue; only a catalogue emptied down to its
+    // header goes.
+    const bool written = textLines.size() <= 1 ? ValueCatalog->EraseSection(catalog)
+                                               : ValueCatalog->WriteLines(catalog, edited);
     if (!written)
         showWriteError(ValueCatalog->FileName());
     refreshLinks();

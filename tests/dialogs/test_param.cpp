@@ -439,7 +439,7 @@ TEST_F(ParamEditor, AnyIniFileWithBrokenLinesAndTheWindowPlace) {
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
-TEST_F(ParamEditor, CatalogueEditorCreatesEditsAndErasesASection) {
+TEST_F(ParamEditor, CatalogueEditorCreatesEditsKeepsRemovedKeysAndErasesASection) {
     Built b({"[GERAET]", "Typ.Modus=1"});
     b.editor.show();
     TParamNode* mode = b.editor.FindNode("GERAET", "Typ.Modus");
@@ -465,9 +465,10 @@ TEST_F(ParamEditor, CatalogueEditorCreatesEditsAndErasesASection) {
     EXPECT_EQ(mode->Link(), TParamLink::List);
     EXPECT_EQ(mode->ShownValue(), "Ein");
 
-    // A key deleted in the catalogue editor is gone from the catalogue.
+    // A key deleted in the catalogue editor stays in the catalogue; the keys left are written.
     whenReady(editorOver(&b.editor), [] {
         TFoParams* inner = openEditor();
+        inner->FindNode("KAT_Modus", "Strings")->SetValue("Aus,Ein,Auto");
         inner->ParamTreeview1->setCurrentItem(inner->FindNode("KAT_Modus", "Values"));
         whenReady([] { return FoEingabe != nullptr; }, [] { FoEingabe->OKBtn->click(); });
         inner->Loeschen1Click();
@@ -475,14 +476,16 @@ TEST_F(ParamEditor, CatalogueEditorCreatesEditsAndErasesASection) {
     });
     b.editor.Katalog1Click();
     EXPECT_EQ(joined(fileLines(catalogFile())),
-              joined(QStringList({"[KAT_Modus]", "Strings=Aus,Ein", ""})));
+              joined(QStringList({"[KAT_Modus]", "Strings=Aus,Ein,Auto", "Values=0,1", ""})));
 
     // Nothing but the header left: the section goes.
     whenReady(editorOver(&b.editor), [] {
         TFoParams* inner = openEditor();
-        inner->ParamTreeview1->setCurrentItem(inner->FindNode("KAT_Modus", "Strings"));
-        whenReady([] { return FoEingabe != nullptr; }, [] { FoEingabe->OKBtn->click(); });
-        inner->Loeschen1Click();
+        for (const char* key : {"Strings", "Values"}) {
+            inner->ParamTreeview1->setCurrentItem(inner->FindNode("KAT_Modus", key));
+            whenReady([] { return FoEingabe != nullptr; }, [] { FoEingabe->OKBtn->click(); });
+            inner->Loeschen1Click();
+        }
         inner->OKBtn->click();
     });
     b.editor.Katalog1Click();
