@@ -191,6 +191,8 @@ void TParamNode::updateText() {
     setText(0, section ? name : name + KeyValueGap + ShownValue());
     setData(0, ParamValueRole, section ? QString() : ShownValue());
     setData(0, ParamLinkRole, static_cast<int>(link));
+    // The value hint: the whole value, which the tree cuts to its width.
+    setData(0, Qt::ToolTipRole, section ? QString() : ShownValue());
 }
 
 bool TParamNode::operator<(const QTreeWidgetItem& other) const {

@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -596,6 +597,34 @@ TEST_F(ParamEditor, EditsMadeThroughTheOpenButtonOutliveTheStoredWindowPlace) {
         EXPECT_EQ(TMemIniFile(IniFileName).ReadString("PROGRAMM", "Projekt", ""),
                   c.otherAfter.isEmpty() ? "neu" : "alt");
     }
+}
+
+TEST_F(ParamEditor, ValueHintsShowTheWholeValue) {
+    writeCatalog({"[KAT_Modus]", "Strings=Aus,Ein", "Values=0,1"});
+    const QString longValue = QString("ein sehr langer Wert ").repeated(20).trimmed();
+    Built b({"[S]", "Lang=" + longValue, "Modus=1", "Kurz=3"});
+    b.editor.resize(300, 200);
+    b.editor.show();
+    QTreeWidget* tree = b.editor.ParamTreeview1;
+    EXPECT_EQ(tree->toolTip(), "") << "the tree has no tooltip of its own";
+    b.editor.FindNode("S", "Kurz")->SetValue("4711");
+    struct Case {
+        const char* key;
+        QString hint;
+    };
+    const Case cases[] = {{"Lang", longValue}, {"Modus", "Ein"}, {"Kurz", "4711"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        TParamNode* node = b.editor.FindNode("S", c.key);
+        EXPECT_EQ(node->data(0, Qt::ToolTipRole).toString(), c.hint);
+        // Pointing at the value shows it.
+        const QPoint at = tree->visualItemRect(node).center();
+        QHelpEvent event(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &event);
+        EXPECT_EQ(QToolTip::text(), c.hint);
+        QToolTip::hideText();
+    }
+    b.editor.close();
 }
 
 TEST_F(ParamEditor, TextDialogReturnsTheEditedLinesOnlyOnOk) {
