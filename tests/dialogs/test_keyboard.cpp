@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TKey key(TKeyKind kind, QString normal, QString shifted = {}, QString altGr = {}, int left = 0) {
@@ -169,6 +171,73 @@ TEST(OnScreenKeyboard, KeysShareTheSpareRoom) {
     // 16 spare units over a span of 16: 8 spare units (32 pixels) per 8 units of key.
     const TKey& b = keyboard.Keys()[1];
     EXPECT_EQ(b.Button->geometry(), QRect(8 * 4 + 32, 0, 8 * 4 + 32, 8 * 4));
+}
+
+TEST(OnScreenKeyboard, OnlyLettersWithACapitalShowItAsTheirCaption) {
+    QLineEdit line;
+    TKeyboard keyboard;
+    keyboard.SetKeys(GermanKeyLayout());
+    keyboard.setLinkedControl(&line);
+    const auto& keys = keyboard.Keys();
+    const auto shiftKey = std::find_if(keys.begin(), keys.end(),
+                                       [](const TKey& k) { return k.Kind == TKeyKind::Shift; });
+    ASSERT_NE(shiftKey, keys.end());
+    struct Case {
+        const char* value;        // typed at the normal level
+        const char* caption;      // shown at the normal level
+        const char* shiftedTyped; // typed, and shown, at the shift level
+    };
+    const Case cases[] = {
+        {"ß", "ß", "?"}, {"ü", "Ü", "Ü"}, {"ö", "Ö", "Ö"}, {"ä", "Ä", "Ä"},
+        {"q", "Q", "Q"}, {"1", "1", "!"}, {"0", "0", "="}, {"+", "+", "*"},
+        {"#", "#", "'"}, {"<", "<", ">"}, {"-", "-", "_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto found = std::find_if(keys.begin(), keys.end(), [&c](const TKey& k) {
+            return k.Kind == TKeyKind::Character && k.Values[0] == QString(c.value);
+        });
+        ASSERT_NE(found, keys.end());
+        const std::size_t index = static_cast<std::size_t>(found - keys.begin());
+        line.clear();
+        EXPECT_EQ(found->Button->text(), c.caption);
+        keyboard.KeyClick(index);
+        EXPECT_EQ(line.text(), c.value);
+        keyboard.KeyClick(static_cast<std::size_t>(shiftKey - keys.begin()));
+        EXPECT_EQ(found->Button->text(), c.shiftedTyped);
+        keyboard.KeyClick(index);
+        EXPECT_EQ(line.text(), QString(c.value) + c.shiftedTyped);
+    }
+}
+
+TEST(OnScreenKeyboard, ATypedCharacterClicksTheKeyShowingItAtTheCurrentLevel) {
+    struct Case {
+        const char* name;
+        bool shifted;
+        QChar typed;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"sharp s at the normal level", false, QChar(0xDF), "ß"},
+        {"question mark at the normal level: no key shows it", false, QChar('?'), ""},
+        {"question mark at the shift level", true, QChar('?'), "?"},
+        {"small letter finds its capital", false, QChar('a'), "a"},
+        {"small letter at the shift level", true, QChar('a'), "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit line;
+        TFoKb window;
+        window.KB->BeepOnKeyPressed = false;
+        window.KB->setLinkedControl(&line);
+        if (c.shifted) {
+            const TKey* shift = window.KB->FindKey("Shift", TKeyLevel::Normal);
+            ASSERT_NE(shift, nullptr);
+            shift->Button->click();
+        }
+        window.FormKeyPress(c.typed);
+        EXPECT_EQ(line.text(), c.result);
+    }
 }
 
 TEST(OnScreenKeyboard, SwitchedOffByTheSettingsShowsNothing) {
