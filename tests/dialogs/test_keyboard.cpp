@@ -3,8 +3,11 @@
 #include "keyboard.h"
 #include "qninit.h"
 #include "qnlib_ani.h"
+#include "qnlib_dialogs_init.h"
 #include "qnlib_ini.h"
 #include "qnlib_keyboard.h"
+#include "qnlib_modules.h"
+#include "qnlib_msgbox.h"
 #include "thdtimer.h"
 
 #include <QApplication>
@@ -12,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -323,4 +327,22 @@ TEST(AnimationForm, WithoutCursorPicturesNoCursorChanges) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     FreeANIForm();
     EXPECT_EQ(ANIForm, nullptr);
+}
+
+TEST(AnimationForm, CreatedWhenTheModulesStartAndFreedWhenTheyStop) {
+    ASSERT_EQ(ANIForm, nullptr);
+    const ModuleRoutines before = SetModuleRoutines(ProgramModule::AnimationForm, {});
+    InstallDialogsModule();
+    const ModuleRoutines routines = SetModuleRoutines(ProgramModule::AnimationForm, before);
+    ASSERT_TRUE(routines.Startup && routines.Shutdown);
+    EXPECT_TRUE(routines.Startup());
+    ASSERT_NE(ANIForm, nullptr);
+    const QPointer<TANIForm> form = ANIForm;
+    EXPECT_FALSE(form->isVisible()) << "the program never shows it";
+    EXPECT_FALSE(form->Cursortimer->Enabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    routines.Shutdown();
+    EXPECT_EQ(ANIForm, nullptr);
+    EXPECT_TRUE(form.isNull()) << "the window itself is gone";
+    SetMsgBoxHandler(nullptr);
 }
