@@ -401,8 +401,9 @@ std::vector<TKey> GermanKeyLayout() {
                 i < altGr.size() && altGr[i] != QLatin1Char(' ') ? QString(altGr[i]) : QString();
             TKey key = characterKey(QString(normal[i]), QString(shifted[i]), alt,
                                     left + static_cast<int>(i) * Unit, top);
-            // Letters carry their capital as caption, as on the physical keyboard.
-            if (normal[i].isLetter())
+            // Letters with a capital carry it as caption, as on the physical keyboard; "ß" has
+            // none and shows itself.
+            if (normal[i].toUpper() != normal[i])
                 key.Captions[0] = key.Captions[1];
             keys.push_back(key);
         }

@@ -1,5 +1,6 @@
 #include "qnlib_ani.h"
 
+#include "qnlib_modules.h"
 #include "thdtimer.h"
 
 #include <QApplication>
@@ -125,4 +126,15 @@ TANIForm* CreateANIForm() {
 void FreeANIForm() {
     delete ANIForm;
     ANIForm = nullptr;
+}
+
+void InstallAnimationFormModule() {
+    SetModuleRoutines(ProgramModule::AnimationForm,
+                      {[] {
+                           // A window needs the widget application.
+                           if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+                               CreateANIForm();
+                           return true;
+                       },
+                       FreeANIForm});
 }

@@ -42,3 +42,5 @@ int ScreenCursorNumber();
 extern TANIForm* ANIForm;
 TANIForm* CreateANIForm();
 void FreeANIForm();
+// Registers the window's creation and freeing in the program's module order.
+void InstallAnimationFormModule();

@@ -1,6 +1,7 @@
 #include "qnlib_dialogs_init.h"
 
 #include "qninit.h"
+#include "qnlib_ani.h"
 #include "qnlib_eingabe.h"
 #include "qnlib_fil.h"
 #include "qnlib_logging.h"
@@ -112,4 +113,5 @@ void InstallDialogsModule() {
     routines.Shutdown = [] { FreeMessageForm(); };
     SetModuleRoutines(ProgramModule::MessageWindow, routines);
     InstallValueCatalogModule();
+    InstallAnimationFormModule();
 }

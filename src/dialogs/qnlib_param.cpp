@@ -68,6 +68,23 @@ TRect toTRect(const QRect& r) {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+// The file takes the edited lines and is written; when it cannot be, it keeps what it held and
+// the operator's edits stay in the window.
+bool writeEditedLines(TMemIniFile& ini, const QStringList& lines) {
+    const QStringList before = ini.GetStrings();
+    ini.SetStrings(lines);
+    if (ini.UpdateFile())
+        return true;
+    ini.SetStrings(before);
+    showWriteError(ini.FileName());
+    return false;
+}
+
+bool isSettingsFile(const QString& fileName) {
+    const QString file = QFileInfo(fileName).canonicalFilePath();
+    return !file.isEmpty() && file == QFileInfo(IniFileName).canonicalFilePath();
+}
+
 QRect screenRect(const QWidget* widget) {
     const QScreen* screen =
         widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
@@ -174,6 +191,8 @@ void TParamNode::updateText() {
     setText(0, section ? name : name + KeyValueGap + ShownValue());
     setData(0, ParamValueRole, section ? QString() : ShownValue());
     setData(0, ParamLinkRole, static_cast<int>(link));
+    // The value hint: the whole value, which the tree cuts to its width.
+    setData(0, Qt::ToolTipRole, section ? QString() : ShownValue());
 }
 
 bool TParamNode::operator<(const QTreeWidgetItem& other) const {
@@ -467,13 +486,16 @@ void TFoParams::Katalog1Click() {
     QString text = SectionOpen + catalog + SectionClose + LineBreak + lines.join(LineBreak);
     if (!EditTextDialog(this, text, TranslateText(CatalogCaption), TEditTextPosition::ScreenCenter))
         return;
+    const QStringList textLines = TMemIniFile::splitLines(text);
     QStringList edited;
-    for (const QString& line : TMemIniFile::splitLines(text)) {
+    for (const QString& line : textLines) {
         if (!line.contains(SectionOpen))
             edited.append(line);
     }
-    const bool written = edited.isEmpty() ? ValueCatalog->EraseSection(catalog)
-                                          : ValueCatalog->ReplaceSection(catalog, edited);
+    // Keys removed in the window stay in the catalogue; only a catalogue emptied down to its
+    // header goes.
+    const bool written = textLines.size() <= 1 ? ValueCatalog->EraseSection(catalog)
+                                               : ValueCatalog->WriteLines(catalog, edited);
     if (!written)
         showWriteError(ValueCatalog->FileName());
     refreshLinks();
@@ -510,26 +532,28 @@ bool EditSettingsFile() {
     TFoParams editor;
     editor.setWindowTitle(EditorCaption);
     editor.Lines = IniFile->GetStrings();
-    editor.Commit = [](const QStringList& lines) {
-        const QStringList before = IniFile->GetStrings();
-        IniFile->SetStrings(lines);
-        if (IniFile->UpdateFile())
-            return true;
-        // The store keeps what the file holds, and the operator's edits stay in the window.
-        IniFile->SetStrings(before);
-        showWriteError(IniFile->FileName());
-        return false;
-    };
+    editor.Commit = [](const QStringList& lines) { return writeEditedLines(*IniFile, lines); };
     return editor.exec() == QDialog::Accepted;
 }
 
 bool EditIniFile(const QString& FileName) {
-    TMemIniFile ini(FileName);
-    if (ini.ReadFailed()) {
+    TMemIniFile file(FileName);
+    if (file.ReadFailed()) {
         // Saving would replace the unreadable file with an empty one.
         ShowErrorMessage(TranslateText("Fehler beim Lesen von") + QLatin1Char(' ') + FileName);
         return false;
     }
+    // The settings file is edited through the store: a store left holding the file as it was
+    // would write it back over the edits when it next saves (the window's place, below).
+    const bool settingsFile = isSettingsFile(FileName);
+    const auto target = [&file, settingsFile]() -> TMemIniFile& {
+        if (settingsFile) {
+            OpenSettings();
+            if (IniFile)
+                return *IniFile;
+        }
+        return file;
+    };
     TFoParams editor;
     // Until a place is stored, the window opens in the middle of the screen.
     QRect centred(QPoint(), editor.size());
@@ -538,13 +562,9 @@ bool EditIniFile(const QString& FileName) {
     editor.setGeometry(
         toQRect(ReadSettingRect(BoundsSection, BoundsKey, toTRect(editor.geometry()))));
     editor.setWindowTitle(QFileInfo(FileName).fileName());
-    editor.Lines = ini.GetStrings();
-    editor.Commit = [&ini](const QStringList& lines) {
-        ini.SetStrings(lines);
-        if (ini.UpdateFile())
-            return true;
-        showWriteError(ini.FileName());
-        return false;
+    editor.Lines = target().GetStrings();
+    editor.Commit = [&target](const QStringList& lines) {
+        return writeEditedLines(target(), lines);
     };
     const bool accepted = editor.exec() == QDialog::Accepted;
     WriteSettingRect(BoundsSection, BoundsKey, toTRect(editor.geometry()));
@@ -575,6 +595,10 @@ bool EditTextDialog(QWidget* Control, QString& Text, const QString& Caption,
     }
     if (editor.exec() != QDialog::Accepted)
         return false;
-    Text = editor.Lines.join(LineBreak);
+    // Each line stays one line of the text, whatever was pasted into its value.
+    QStringList lines;
+    for (const QString& line : editor.Lines)
+        lines.append(TMemIniFile::oneLine(line));
+    Text = lines.join(LineBreak);
     return true;
 }

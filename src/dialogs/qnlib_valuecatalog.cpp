@@ -138,25 +138,30 @@ QStringList TValueCatalog::ReadList(const QString& CatalogSection, const QString
     return CatalogFields(ReadString(CatalogSection, Key));
 }
 
-bool TValueCatalog::ReplaceSection(const QString& CatalogSection, const QStringList& Lines) {
+bool TValueCatalog::WriteLines(const QString& CatalogSection, const QStringList& Lines) {
     refresh();
-    ini->EraseSection(CatalogSection);
     for (const QString& line : Lines) {
         const qsizetype at = line.indexOf(KeySeparator);
         if (at <= 0)
             continue;
         ini->WriteString(CatalogSection, line.left(at), line.mid(at + 1));
     }
+    return save();
+}
+
+bool TValueCatalog::EraseSection(const QString& CatalogSection) {
+    refresh();
+    ini->EraseSection(CatalogSection);
+    return save();
+}
+
+bool TValueCatalog::save() {
     const bool written = ini->UpdateFile();
     // A failed write leaves the file as it was; so does the next look at it.
     stamp = QDateTime();
     size = -1;
     refresh();
     return written;
-}
-
-bool TValueCatalog::EraseSection(const QString& CatalogSection) {
-    return ReplaceSection(CatalogSection, {});
 }
 
 void OpenValueCatalog() {

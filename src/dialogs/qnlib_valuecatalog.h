@@ -39,14 +39,17 @@ public:
     // The fields of a key's comma-separated list.
     QStringList ReadList(const QString& CatalogSection, const QString& Key) const;
 
-    // Replaces the whole section by Lines ("key=value"); false when the file could not be
-    // written (the file then stays as it was).
-    bool ReplaceSection(const QString& CatalogSection, const QStringList& Lines);
+    // Writes each of Lines ("key=value", split at the first "=") into the section; keys the
+    // section holds beyond them stay. False when the file could not be written (the file then
+    // stays as it was).
+    bool WriteLines(const QString& CatalogSection, const QStringList& Lines);
     bool EraseSection(const QString& CatalogSection);
 
 private:
     // Reloads the file when it changed since the last look.
     void refresh() const;
+    // Writes the file and looks at it afresh.
+    bool save();
 
     QString fileName;
     mutable std::unique_ptr<TMemIniFile> ini;

@@ -58,7 +58,8 @@ void TMemIniFile::SetStrings(const QStringList& Lines) {
     FSections.clear();
     Section* current = nullptr;
     for (const QString& raw : Lines) {
-        const QString line = trimText(raw);
+        // A value edited with line breaks stays in its key instead of opening lines of its own.
+        const QString line = trimText(oneLine(raw));
         if (line.isEmpty() || line[0] == CommentStart)
             continue;
         if (line.size() >= 2 && line[0] == SectionOpen && line.back() == SectionClose) {

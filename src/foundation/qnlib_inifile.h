@@ -49,7 +49,8 @@ public:
     virtual void DeleteKey(const QString& Section, const QString& Ident);
     virtual void Clear();
 
-    // The whole store as the lines the file would get; SetStrings parses lines as loading does.
+    // The whole store as the lines the file would get; SetStrings parses lines as loading does,
+    // with each line break inside a line stored as a blank.
     QStringList GetStrings() const;
     virtual void SetStrings(const QStringList& Lines);
     // Takes a new file name; with Reload the store is loaded from it (empty when absent).
@@ -61,6 +62,8 @@ public:
 
     // Splits text at CR LF, LF or CR.
     static QStringList splitLines(const QString& text);
+    // Text as one line of the file: each line break (CR LF, LF or CR) becomes a blank.
+    static QString oneLine(const QString& Value);
 
 private:
     struct Section {
@@ -70,7 +73,6 @@ private:
 
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
-    static QString oneLine(const QString& Value);
     static bool storableName(const QString& Name);
     static qsizetype indexOfName(const QStringList& lines, const QString& ident);
     void load();

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::size_t ModuleCount = static_cast<std::size_t>(ProgramModule::ValueCatalog) + 1;
+constexpr std::size_t ModuleCount = static_cast<std::size_t>(ProgramModule::AnimationForm) + 1;
 
 struct ModuleSlot {
     ModuleRoutines routines;

@@ -25,6 +25,7 @@ enum class ProgramModule {
     Application,      // foundation: InitApplication / DoneApplication
     MessageWindow,    // dialogs floor: reads the message window's settings
     ValueCatalog,     // dialogs floor: opens / closes the settings editor's value catalogue
+    AnimationForm,    // dialogs floor: creates / frees the animation form
 };
 
 // Installs the routines of one module (either may be empty) and returns the ones it replaces.

@@ -3,8 +3,11 @@
 #include "keyboard.h"
 #include "qninit.h"
 #include "qnlib_ani.h"
+#include "qnlib_dialogs_init.h"
 #include "qnlib_ini.h"
 #include "qnlib_keyboard.h"
+#include "qnlib_modules.h"
+#include "qnlib_msgbox.h"
 #include "thdtimer.h"
 
 #include <QApplication>
@@ -12,10 +15,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -171,6 +177,73 @@ TEST(OnScreenKeyboard, KeysShareTheSpareRoom) {
     EXPECT_EQ(b.Button->geometry(), QRect(8 * 4 + 32, 0, 8 * 4 + 32, 8 * 4));
 }
 
+TEST(OnScreenKeyboard, OnlyLettersWithACapitalShowItAsTheirCaption) {
+    QLineEdit line;
+    TKeyboard keyboard;
+    keyboard.SetKeys(GermanKeyLayout());
+    keyboard.setLinkedControl(&line);
+    const auto& keys = keyboard.Keys();
+    const auto shiftKey = std::find_if(keys.begin(), keys.end(),
+                                       [](const TKey& k) { return k.Kind == TKeyKind::Shift; });
+    ASSERT_NE(shiftKey, keys.end());
+    struct Case {
+        const char* value;        // typed at the normal level
+        const char* caption;      // shown at the normal level
+        const char* shiftedTyped; // typed, and shown, at the shift level
+    };
+    const Case cases[] = {
+        {"ß", "ß", "?"}, {"ü", "Ü", "Ü"}, {"ö", "Ö", "Ö"}, {"ä", "Ä", "Ä"},
+        {"q", "Q", "Q"}, {"1", "1", "!"}, {"0", "0", "="}, {"+", "+", "*"},
+        {"#", "#", "'"}, {"<", "<", ">"}, {"-", "-", "_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto found = std::find_if(keys.begin(), keys.end(), [&c](const TKey& k) {
+            return k.Kind == TKeyKind::Character && k.Values[0] == QString(c.value);
+        });
+        ASSERT_NE(found, keys.end());
+        const std::size_t index = static_cast<std::size_t>(found - keys.begin());
+        line.clear();
+        EXPECT_EQ(found->Button->text(), c.caption);
+        keyboard.KeyClick(index);
+        EXPECT_EQ(line.text(), c.value);
+        keyboard.KeyClick(static_cast<std::size_t>(shiftKey - keys.begin()));
+        EXPECT_EQ(found->Button->text(), c.shiftedTyped);
+        keyboard.KeyClick(index);
+        EXPECT_EQ(line.text(), QString(c.value) + c.shiftedTyped);
+    }
+}
+
+TEST(OnScreenKeyboard, ATypedCharacterClicksTheKeyShowingItAtTheCurrentLevel) {
+    struct Case {
+        const char* name;
+        bool shifted;
+        QChar typed;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"sharp s at the normal level", false, QChar(0xDF), "ß"},
+        {"question mark at the normal level: no key shows it", false, QChar('?'), ""},
+        {"question mark at the shift level", true, QChar('?'), "?"},
+        {"small letter finds its capital", false, QChar('a'), "a"},
+        {"small letter at the shift level", true, QChar('a'), "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit line;
+        TFoKb window;
+        window.KB->BeepOnKeyPressed = false;
+        window.KB->setLinkedControl(&line);
+        if (c.shifted) {
+            const TKey* shift = window.KB->FindKey("Shift", TKeyLevel::Normal);
+            ASSERT_NE(shift, nullptr);
+            shift->Button->click();
+        }
+        window.FormKeyPress(c.typed);
+        EXPECT_EQ(line.text(), c.result);
+    }
+}
+
 TEST(OnScreenKeyboard, SwitchedOffByTheSettingsShowsNothing) {
     SettingsSandbox sandbox;
     KeyboardEnabled = false;
@@ -254,4 +327,22 @@ TEST(AnimationForm, WithoutCursorPicturesNoCursorChanges) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     FreeANIForm();
     EXPECT_EQ(ANIForm, nullptr);
+}
+
+TEST(AnimationForm, CreatedWhenTheModulesStartAndFreedWhenTheyStop) {
+    ASSERT_EQ(ANIForm, nullptr);
+    const ModuleRoutines before = SetModuleRoutines(ProgramModule::AnimationForm, {});
+    InstallDialogsModule();
+    const ModuleRoutines routines = SetModuleRoutines(ProgramModule::AnimationForm, before);
+    ASSERT_TRUE(routines.Startup && routines.Shutdown);
+    EXPECT_TRUE(routines.Startup());
+    ASSERT_NE(ANIForm, nullptr);
+    const QPointer<TANIForm> form = ANIForm;
+    EXPECT_FALSE(form->isVisible()) << "the program never shows it";
+    EXPECT_FALSE(form->Cursortimer->Enabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    routines.Shutdown();
+    EXPECT_EQ(ANIForm, nullptr);
+    EXPECT_TRUE(form.isNull()) << "the window itself is gone";
+    SetMsgBoxHandler(nullptr);
 }

@@ -11,14 +11,18 @@
 #include "testutil.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -436,7 +440,7 @@ TEST_F(ParamEditor, AnyIniFileWithBrokenLinesAndTheWindowPlace) {
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
-TEST_F(ParamEditor, CatalogueEditorCreatesEditsAndErasesASection) {
+TEST_F(ParamEditor, CatalogueEditorCreatesEditsKeepsRemovedKeysAndErasesASection) {
     Built b({"[GERAET]", "Typ.Modus=1"});
     b.editor.show();
     TParamNode* mode = b.editor.FindNode("GERAET", "Typ.Modus");
@@ -462,9 +466,10 @@ TEST_F(ParamEditor, CatalogueEditorCreatesEditsAndErasesASection) {
     EXPECT_EQ(mode->Link(), TParamLink::List);
     EXPECT_EQ(mode->ShownValue(), "Ein");
 
-    // A key deleted in the catalogue editor is gone from the catalogue.
+    // A key deleted in the catalogue editor stays in the catalogue; the keys left are written.
     whenReady(editorOver(&b.editor), [] {
         TFoParams* inner = openEditor();
+        inner->FindNode("KAT_Modus", "Strings")->SetValue("Aus,Ein,Auto");
         inner->ParamTreeview1->setCurrentItem(inner->FindNode("KAT_Modus", "Values"));
         whenReady([] { return FoEingabe != nullptr; }, [] { FoEingabe->OKBtn->click(); });
         inner->Loeschen1Click();
@@ -472,19 +477,153 @@ TEST_F(ParamEditor, CatalogueEditorCreatesEditsAndErasesASection) {
     });
     b.editor.Katalog1Click();
     EXPECT_EQ(joined(fileLines(catalogFile())),
-              joined(QStringList({"[KAT_Modus]", "Strings=Aus,Ein", ""})));
+              joined(QStringList({"[KAT_Modus]", "Strings=Aus,Ein,Auto", "Values=0,1", ""})));
 
     // Nothing but the header left: the section goes.
     whenReady(editorOver(&b.editor), [] {
         TFoParams* inner = openEditor();
-        inner->ParamTreeview1->setCurrentItem(inner->FindNode("KAT_Modus", "Strings"));
-        whenReady([] { return FoEingabe != nullptr; }, [] { FoEingabe->OKBtn->click(); });
-        inner->Loeschen1Click();
+        for (const char* key : {"Strings", "Values"}) {
+            inner->ParamTreeview1->setCurrentItem(inner->FindNode("KAT_Modus", key));
+            whenReady([] { return FoEingabe != nullptr; }, [] { FoEingabe->OKBtn->click(); });
+            inner->Loeschen1Click();
+        }
         inner->OKBtn->click();
     });
     b.editor.Katalog1Click();
     EXPECT_FALSE(ValueCatalog->Exists("KAT_Modus"));
     EXPECT_EQ(mode->Link(), TParamLink::Spin);
+    b.editor.close();
+}
+
+TEST_F(ParamEditor, ALineBreakPastedIntoAValueBecomesABlank) {
+    // All three kinds of line break, and text after them that would read as a section and a key.
+    const QString pasted = "Zeile eins\r\n[NEU]\nZiel=x\rEnde";
+    const QStringList seeded = {"[PROGRAMM]", "Anzahl=7", "Projekt=alt",
+                                "Zeit=12",    "[PATH]",   "Datapath=/daten"};
+    const QStringList expected = {"[PATH]",   "Datapath=/daten",
+                                  "",         "[PROGRAMM]",
+                                  "Anzahl=7", "Projekt=Zeile eins [NEU] Ziel=x Ende",
+                                  "Zeit=12",  ""};
+    struct Case {
+        const char* name;
+        bool settingsFile;
+    };
+    for (const Case& c : {Case{"settings file", true}, Case{"another INI file", false}}) {
+        SCOPED_TRACE(c.name);
+        writeSettings(seeded);
+        const QString file = c.settingsFile ? IniFileName : ConfigPath + "/geraet.ini";
+        ASSERT_TRUE(testutil::writeBytes(file, cp1252Lines(seeded)));
+        whenReady([] { return openEditor() != nullptr; },
+                  [&pasted] {
+                      TFoParams* editor = openEditor();
+                      TParamNode* project = editor->FindNode("PROGRAMM", "Projekt");
+                      editor->ParamTreeview1->setCurrentItem(project);
+                      editor->ParamTreeview1->editItem(project);
+                      auto* line = qobject_cast<QLineEdit*>(editor->ParamTreeview1->indexWidget(
+                          editor->ParamTreeview1->currentIndex()));
+                      ASSERT_NE(line, nullptr);
+                      QGuiApplication::clipboard()->setText(pasted);
+                      line->selectAll();
+                      line->paste();
+                      // The line takes the breaks as they are; only the file must not.
+                      EXPECT_EQ(line->text(), pasted);
+                      editor->OKBtn->click();
+                  });
+        EXPECT_TRUE(c.settingsFile ? EditSettingsFile() : EditIniFile(file));
+        EXPECT_EQ(joined(fileLines(file)), joined(expected));
+    }
+}
+
+TEST_F(ParamEditor, EditsMadeThroughTheOpenButtonOutliveTheStoredWindowPlace) {
+    const QStringList settings = {"[FOPARAMS]", "Bounds=10,20,610,520", "[PROGRAMM]", "Anzahl=5",
+                                  "Projekt=alt"};
+    const QString other = ConfigPath + "/geraet.ini";
+    struct Case {
+        const char* name;
+        QString file;
+        const char* section;
+        QStringList settingsAfter;
+        QStringList otherAfter; // empty: the other file is not edited
+    };
+    const Case cases[] = {
+        {"the settings file",
+         IniFileName,
+         "PROGRAMM",
+         {"[FOPARAMS]", "Bounds=30,40,630,540", "", "[PROGRAMM]", "Anzahl=5", "Projekt=neu", ""},
+         {}},
+        {"another INI file",
+         other,
+         "GERAET",
+         {"[FOPARAMS]", "Bounds=30,40,630,540", "", "[PROGRAMM]", "Anzahl=5", "Projekt=alt", ""},
+         {"[GERAET]", "Projekt=neu", "Typ=7", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(settings);
+        ASSERT_TRUE(testutil::writeBytes(other, cp1252Lines({"[GERAET]", "Projekt=alt", "Typ=7"})));
+        whenReady([] { return openEditor() != nullptr; },
+                  [&c] {
+                      TFoParams* outer = openEditor();
+                      whenReady(
+                          [] {
+                              auto* dialog =
+                                  qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                              return dialog && dialog->isVisible();
+                          },
+                          [&c] {
+                              auto* dialog =
+                                  qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                              dialog->selectFile(c.file);
+                              // The file dialog's own accept, which takes the chosen file.
+                              static_cast<QDialog*>(dialog)->accept();
+                          });
+                      whenReady(editorOver(outer), [&c] {
+                          TFoParams* inner = openEditor();
+                          ASSERT_NE(inner->FindNode(c.section, "Projekt"), nullptr);
+                          inner->FindNode(c.section, "Projekt")->SetValue("neu");
+                          inner->setGeometry(30, 40, 600, 500);
+                          inner->OKBtn->click();
+                      });
+                      outer->openbtn->click();
+                      outer->ESCBtn->click();
+                  });
+        EXPECT_FALSE(EditSettingsFile());
+        EXPECT_EQ(joined(fileLines(IniFileName)), joined(c.settingsAfter));
+        if (!c.otherAfter.isEmpty()) {
+            EXPECT_EQ(joined(fileLines(other)), joined(c.otherAfter));
+        }
+        // Whatever saves the settings next (the main window's place at the end) keeps the edits.
+        EXPECT_TRUE(SaveFormBounds("FoTk470", {0, 0, 800, 600}));
+        EXPECT_EQ(TMemIniFile(IniFileName).ReadString("PROGRAMM", "Projekt", ""),
+                  c.otherAfter.isEmpty() ? "neu" : "alt");
+    }
+}
+
+TEST_F(ParamEditor, ValueHintsShowTheWholeValue) {
+    writeCatalog({"[KAT_Modus]", "Strings=Aus,Ein", "Values=0,1"});
+    const QString longValue = QString("ein sehr langer Wert ").repeated(20).trimmed();
+    Built b({"[S]", "Lang=" + longValue, "Modus=1", "Kurz=3"});
+    b.editor.resize(300, 200);
+    b.editor.show();
+    QTreeWidget* tree = b.editor.ParamTreeview1;
+    EXPECT_EQ(tree->toolTip(), "") << "the tree has no tooltip of its own";
+    b.editor.FindNode("S", "Kurz")->SetValue("4711");
+    struct Case {
+        const char* key;
+        QString hint;
+    };
+    const Case cases[] = {{"Lang", longValue}, {"Modus", "Ein"}, {"Kurz", "4711"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        TParamNode* node = b.editor.FindNode("S", c.key);
+        EXPECT_EQ(node->data(0, Qt::ToolTipRole).toString(), c.hint);
+        // Pointing at the value shows it.
+        const QPoint at = tree->visualItemRect(node).center();
+        QHelpEvent event(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &event);
+        EXPECT_EQ(QToolTip::text(), c.hint);
+        QToolTip::hideText();
+    }
     b.editor.close();
 }
 
@@ -506,6 +645,14 @@ TEST_F(ParamEditor, TextDialogReturnsTheEditedLinesOnlyOnOk) {
               });
     EXPECT_TRUE(EditTextDialog(nullptr, text, "T"));
     EXPECT_EQ(text, "[X]\r\na=2");
+    // A value with line breaks stays on its line (the catalogue editor writes each line as a key).
+    whenReady([] { return openEditor() != nullptr; },
+              [] {
+                  openEditor()->FindNode("X", "a")->SetValue("3\r\n[Y]\nb=4");
+                  openEditor()->OKBtn->click();
+              });
+    EXPECT_TRUE(EditTextDialog(nullptr, text, "T"));
+    EXPECT_EQ(text, "[X]\r\na=3 [Y] b=4");
 }
 
 TEST(ValueCatalogue, OpenFromTheModuleStartToItsShutDown) {

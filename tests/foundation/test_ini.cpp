@@ -82,6 +82,26 @@ TEST_F(MemIniFile, SetStringsParsesLikeLoading) {
     EXPECT_EQ(ini.GetStrings(), QStringList({"[S]", "k=v", ""}));
 }
 
+TEST_F(MemIniFile, SetStringsKeepsEachLineOneLine) {
+    struct Case {
+        const char* name;
+        QString value;
+    };
+    const Case cases[] = {
+        {"CR LF", "eins\r\n[NEU]\r\nZiel=x"},
+        {"LF", "eins\n[NEU]\nZiel=x"},
+        {"CR", "eins\r[NEU]\rZiel=x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemIniFile ini(IniFileName);
+        ini.SetStrings({"[PROGRAMM]", "Anzahl=7", "Projekt=" + c.value, "Zeit=12"});
+        ASSERT_TRUE(ini.UpdateFile());
+        EXPECT_EQ(fileText(IniFileName),
+                  "[PROGRAMM]\r\nAnzahl=7\r\nProjekt=eins [NEU] Ziel=x\r\nZeit=12\r\n\r\n");
+    }
+}
+
 // ---- readers ----
 
 using SettingsReaders = SettingsFixture;

@@ -10,19 +10,20 @@
 
 namespace {
 
-constexpr std::array<ProgramModule, 6> AllModules = {
+constexpr std::array<ProgramModule, 7> AllModules = {
     ProgramModule::LocalisationCore, ProgramModule::Log,           ProgramModule::Settings,
-    ProgramModule::Application,      ProgramModule::MessageWindow, ProgramModule::ValueCatalog};
+    ProgramModule::Application,      ProgramModule::MessageWindow, ProgramModule::ValueCatalog,
+    ProgramModule::AnimationForm};
 
-const char* const ModuleNames[] = {"core",        "log",      "settings",
-                                   "application", "messages", "catalogue"};
+const char* const ModuleNames[] = {"core",     "log",       "settings", "application",
+                                   "messages", "catalogue", "animation"};
 
 enum class Outcome { Runs, Fails, Throws };
 
 // Replaces every module's routines by recording ones and puts the real ones back afterwards.
 class ModuleOrderTest : public ::testing::Test {
 protected:
-    void install(std::array<Outcome, 6> outcomes = {}, int throwingShutdown = -1) {
+    void install(std::array<Outcome, AllModules.size()> outcomes = {}, int throwingShutdown = -1) {
         installed = true;
         for (std::size_t i = 0; i < AllModules.size(); ++i) {
             const std::string name = ModuleNames[i];
@@ -52,7 +53,7 @@ protected:
     }
 
     std::vector<std::string> events;
-    std::array<ModuleRoutines, 6> saved;
+    std::array<ModuleRoutines, AllModules.size()> saved;
     bool installed = false;
 };
 
@@ -63,16 +64,17 @@ TEST_F(ModuleOrderTest, StartsInOrderAndStopsInReverse) {
     StopModules();
     EXPECT_EQ(events, (std::vector<std::string>{
                           "start core", "start log", "start settings", "start application",
-                          "start messages", "start catalogue", "stop catalogue", "stop messages",
-                          "stop application", "stop settings", "stop log", "stop core"}));
+                          "start messages", "start catalogue", "start animation", "stop animation",
+                          "stop catalogue", "stop messages", "stop application", "stop settings",
+                          "stop log", "stop core"}));
     EXPECT_FALSE(ModuleStarted(ProgramModule::LocalisationCore));
 }
 
 TEST_F(ModuleOrderTest, AnEndingStartUpStopsTheStartedModulesIncludingItself) {
     for (Outcome ending : {Outcome::Fails, Outcome::Throws}) {
         events.clear();
-        install(
-            {Outcome::Runs, Outcome::Runs, Outcome::Runs, ending, Outcome::Runs, Outcome::Runs});
+        install({Outcome::Runs, Outcome::Runs, Outcome::Runs, ending, Outcome::Runs, Outcome::Runs,
+                 Outcome::Runs});
         EXPECT_FALSE(StartModules());
         EXPECT_EQ(events, (std::vector<std::string>{"start core", "start log", "start settings",
                                                     "start application", "stop application",
@@ -89,8 +91,9 @@ TEST_F(ModuleOrderTest, EachShutDownRunsOnceAndAFailingOneDoesNotStopTheRest) {
     StopModules();
     EXPECT_EQ(events, (std::vector<std::string>{
                           "start core", "start log", "start settings", "start application",
-                          "start messages", "start catalogue", "stop catalogue", "stop messages",
-                          "stop application", "stop settings", "stop log", "stop core"}));
+                          "start messages", "start catalogue", "start animation", "stop animation",
+                          "stop catalogue", "stop messages", "stop application", "stop settings",
+                          "stop log", "stop core"}));
 }
 
 TEST_F(ModuleOrderTest, EmptySlotsAreSkipped) {
@@ -99,7 +102,7 @@ TEST_F(ModuleOrderTest, EmptySlotsAreSkipped) {
     ASSERT_TRUE(StartModules());
     StopModules();
     EXPECT_EQ(std::count(events.begin(), events.end(), "start messages"), 0);
-    EXPECT_EQ(events.size(), 10u);
+    EXPECT_EQ(events.size(), 12u);
 }
 
 TEST(StartupHooks, RunWhatTheUpperFloorsInstalled) {
