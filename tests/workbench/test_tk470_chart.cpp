@@ -589,3 +589,91 @@ TEST_F(MainWindowFixture, ReadOutsTakeTheFormatOfTheScaleTheyShow) {
         }
     }
 }
+
+TEST_F(ChartFixture, AShotAfterARangeChangeBringsTheAxesToTheNewRange) {
+    TFoTK470& W = createDrawing();
+    W.Series.AxesDirty = false;
+    W.ITracker->setValue(3); // the operator looks at 10 A
+    expectAxis(W.XYChart->yAxis, -1.1, 11.1, 1, "#0.0", "A");
+    // The device reports the 100 A range; the oscilloscope is armed for it.
+    W.Link.RangeAIndex = 0;
+    W.Series.AxesDirty = true;
+    const qint32 RangeScale = hs4->RangeA[0].ScaleIndex;
+    ASSERT_NE(RangeScale, 3);
+    const TSkala& Shown = ScaleA.at(RangeScale);
+    W.DrawShot(MakeShot(3));
+    QApplication::processEvents();
+    expectAxis(W.XYChart->yAxis, -1.1 * Shown.Ticks, Shown.SkalaMax + 1.1 * Shown.Ticks,
+               Shown.Ticks, Shown.Format, Shown.Einheit);
+    EXPECT_EQ(W.ITracker->value(), RangeScale);
+    EXPECT_EQ(W.StromKPunkt->DisplayFormat(), Shown.Format + " " + Shown.Einheit);
+    EXPECT_FALSE(W.Series.AxesDirty);
+}
+
+TEST_F(ChartFixture, TheLineIntoTheMeasuringPointTakesTheFallingColour) {
+    TFoTK470& W = createDrawing();
+    W.XYChart->setFixedSize(600, 400);
+    W.Series.AxesDirty = false;
+    W.ITracker->setValue(3); // 10 A
+    W.UTracker->setValue(3); // 10 V
+    const TSchuss Shot = MakeShot(3);
+    W.DrawShot(Shot);
+    W.XYChart->replot();
+    QApplication::processEvents();
+    const QImage Picture = W.XYChart->toPixmap().toImage();
+    ASSERT_EQ(Picture.size(), W.XYChart->size());
+    // The colours found around the middle of the line from point From to point From + 1.
+    const auto ColoursAroundMiddle = [&W, &Shot, &Picture](int From) {
+        const double X = (Shot.V[From] + Shot.V[From + 1]) / 2;
+        const double Y = (Shot.I[From] + Shot.I[From + 1]) / 2;
+        const int PixelX = qRound(W.XYChart->xAxis->coordToPixel(X));
+        const int PixelY = qRound(W.XYChart->yAxis->coordToPixel(Y));
+        QList<QColor> Found;
+        for (int Dy = -3; Dy <= 3; ++Dy)
+            for (int Dx = -3; Dx <= 3; ++Dx)
+                Found.append(Picture.pixelColor(PixelX + Dx, PixelY + Dy));
+        return Found;
+    };
+    struct Case {
+        int From;
+        QColor Shown;
+        QColor Absent;
+    };
+    for (const Case& Row :
+         {Case{1, Rising, Falling}, Case{2, Falling, Rising}, Case{3, Falling, Rising}}) {
+        SCOPED_TRACE(testing::Message() << "line from point " << Row.From);
+        const QList<QColor> Found = ColoursAroundMiddle(Row.From);
+        EXPECT_TRUE(Found.contains(Row.Shown));
+        EXPECT_FALSE(Found.contains(Row.Absent));
+    }
+}
+
+TEST_F(ChartFixture, ARangeChangeGivesTheFocusToTheStatusLight) {
+    writeSettings({"[Betriebsart]", "MessbereichV=1"});
+    TFoTK470& W = create();
+    W.show();
+    QApplication::processEvents();
+    struct Case {
+        const char* Name;
+        QWidget* FocusBefore;
+        std::function<void()> Change;
+        int Range;
+    };
+    const auto Press = [&W](int Key) {
+        QKeyEvent Event(QEvent::KeyPress, Key, Qt::NoModifier);
+        QApplication::sendEvent(W.MessbereichV, &Event);
+    };
+    const Case Cases[] = {
+        {"stepped in the range box", W.MessbereichV, [&Press] { Press(Qt::Key_Down); }, 2},
+        {"chosen while typing the test name", W.editTestname,
+         [&W] { W.MessbereichV->setCurrentIndex(0); }, 0},
+    };
+    for (const Case& Row : Cases) {
+        SCOPED_TRACE(Row.Name);
+        Row.FocusBefore->setFocus();
+        ASSERT_EQ(W.focusWidget(), Row.FocusBefore);
+        Row.Change();
+        EXPECT_EQ(W.MessbereichV->currentIndex(), Row.Range);
+        EXPECT_EQ(W.focusWidget(), W.StatusLed);
+    }
+}

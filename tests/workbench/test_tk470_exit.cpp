@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 
@@ -262,4 +264,38 @@ TEST_F(MainWindowFixture, ExitStopsTheScopeAndTheTimersAndClosesThePortBeforeItS
     const ExitState AtEnd = Now();
     EXPECT_FALSE(AtEnd.PortOpen);
     EXPECT_TRUE(AtEnd.Stored);
+}
+
+namespace {
+
+class ExitTraceTest : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        savedDebug = DebugModus;
+        DebugModus = true;
+    }
+    void TearDown() override {
+        DebugModus = savedDebug;
+        MainWindowFixture::TearDown();
+    }
+    bool savedDebug = false;
+};
+
+} // namespace
+
+TEST_F(ExitTraceTest, TheTraceTakesNoLinesOnceTheExitHasBegun) {
+    writeSettings({});
+    create();
+    window->show();
+    window->Debugmemo->clear();
+    // While the exit waits, a repeated End and a scale change still ask to be traced.
+    onWait = [this] {
+        PressKey(window.get(), Qt::Key_End);
+        window->UTracker->setValue(window->UTracker->value() == 0 ? 1 : 0);
+    };
+    PressKey(window.get(), Qt::Key_End);
+    ASSERT_TRUE(ProgramClosing);
+    window->UpdateAxes();
+    EXPECT_EQ(window->Debugmemo->toPlainText().toStdString(), "Progend");
 }

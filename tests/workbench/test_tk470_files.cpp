@@ -297,3 +297,57 @@ TEST_F(CurveFixture, FileThatCannotBeWrittenIsNamedWithItsReason) {
     EXPECT_EQ(FilesIn(testFolder("T")), QStringList());
     EXPECT_FALSE(W.Saved);
 }
+
+TEST_F(CurveFixture, NoToAnImageOverwriteKeepsTheOldImageAndTheRestIsStillWritten) {
+    struct Case {
+        const char* Name;
+        QStringList Settings;
+        std::function<void(TFoTK470&)> Command;
+        QStringList Written; // files with new content
+    };
+    const Case Cases[] = {
+        {"F3 with two curves",
+         {},
+         [](TFoTK470& W) {
+             W.Saved = false;
+             EXPECT_TRUE(W.SaveAllKennlinien());
+             EXPECT_TRUE(W.Saved);
+         },
+         {"K01 (A).csv", "K02 (B).csv", "K02 (B).jpg"}},
+        // The stored curve's image comes first, its text file after it.
+        {"storing a curve at once",
+         {"[Programm]", "SpeichernSofort=true"},
+         [this](TFoTK470&) { store(1, "a"); },
+         {"K01 (A).csv"}},
+        {"images as BMP",
+         {"[Programm]", "SpeichernalsJPG=false"},
+         [](TFoTK470& W) { EXPECT_TRUE(W.SaveAllKennlinien()); },
+         {"K01 (A).csv", "K02 (B).bmp", "K02 (B).csv"}},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Name);
+        questions.clear();
+        infos.clear();
+        TFoTK470& W = open(Run.Settings);
+        addPoints({{1, 1}});
+        const bool Bmp = Run.Settings.contains("SpeichernalsJPG=false");
+        const QString Image = Bmp ? "K01 (A).bmp" : "K01 (A).jpg";
+        const QString Folder = testFolder(QString::fromLatin1(Run.Name).toUpper().remove(' '));
+        W.editTestname->setText(QString::fromLatin1(Run.Name));
+        if (!W.SpeichernSofort) {
+            store(1, "a");
+            store(2, "b");
+        }
+        ASSERT_TRUE(testutil::writeBytes(Folder + "/" + Image, "altes Bild"));
+        answers = {false};
+        Run.Command(W);
+        EXPECT_EQ(questions.size(), 1);
+        EXPECT_EQ(infos, QStringList({"K01 (A) bitte umbenennen!"}));
+        EXPECT_EQ(testutil::readBytes(Folder + "/" + Image), "altes Bild");
+        QStringList Expected = Run.Written;
+        Expected.append(Image);
+        Expected.sort();
+        EXPECT_EQ(FilesIn(Folder), Expected);
+        EXPECT_TRUE(errors.isEmpty());
+    }
+}

@@ -1,6 +1,7 @@
 // The main window's keys: every key reaches the window's key handler once, before the focused
 // control; handled keys stop there, the others go on to the control.
 
+#include "curve_fixture.h"
 #include "tk470_fixture.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -21,6 +23,7 @@
 #include "qnlib_pfaddlg.h"
 #include "tk470_widgets.h"
 #include "ufooriginal.h"
+#include "ufoscopesetup.h"
 
 #include <functional>
 #include <vector>
@@ -341,4 +344,117 @@ TEST_F(MainWindowFixture, MenuEntryIniDateiOpensTheSettingsEditor) {
     });
     w.IniDatei1->trigger();
     EXPECT_EQ(caption, "Velmarck.ini");
+}
+
+namespace {
+
+// Answers the first modal dialog of the given kind once it is shown; the dialog's own loop runs
+// meanwhile. The poll ends with the window it belongs to when no such dialog comes up.
+template <class Dialog> void AnswerModal(QObject* Owner, std::function<void(Dialog&)> Answer) {
+    auto* Poll = new QTimer(Owner);
+    QObject::connect(Poll, &QTimer::timeout, [Poll, Answer] {
+        auto* Shown = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (Shown == nullptr || !Shown->isVisible())
+            return;
+        Poll->stop();
+        Poll->deleteLater();
+        Answer(*Shown);
+    });
+    Poll->start(5);
+}
+
+// The command keys on a window in curve-family mode with measured points, the operator's
+// answers given by the test.
+class KeyCommandTest : public CurveFixture {
+protected:
+    void SetUp() override {
+        CurveFixture::SetUp();
+        savedDebug = DebugModus;
+        DebugModus = true;
+        scopeSetup = std::make_unique<TFoScopeSetup>();
+    }
+    void TearDown() override {
+        scopeSetup.reset();
+        DebugModus = savedDebug;
+        CurveFixture::TearDown();
+    }
+    bool savedDebug = false;
+    std::unique_ptr<TFoScopeSetup> scopeSetup;
+};
+
+} // namespace
+
+TEST_F(KeyCommandTest, CommandKeysDoWhatTheyStandFor) {
+    const QVector<TCurvePoint> Measured = {{1.5, 2.0}, {3.0, 7.5}};
+    const qint32 CursorColor = 0x123456;
+    struct Case {
+        const char* Name;
+        int Key;
+        const char* Trace;
+        std::function<void()> Prepare;
+        std::function<void()> Check;
+    };
+    const Case Cases[] = {
+        {"F3", Qt::Key_F3, "Speichern", [this] { store(1, "Ugate = 15 V"); },
+         [this] {
+             const QString Folder = testFolder("TASTEN");
+             EXPECT_EQ(QDir(Folder).entryList(QDir::Files, QDir::Name),
+                       QStringList({"K01 (UGATE15V).csv", "K01 (UGATE15V).jpg"}));
+             EXPECT_EQ(testutil::readBytes(Folder + "/K01 (UGATE15V).csv"),
+                       "1,500;2,000\r\n3,000;7,500\r\n");
+             EXPECT_TRUE(window->Saved);
+         }},
+        {"F4", Qt::Key_F4, "Drucken", [] {},
+         [this] {
+             ASSERT_NE(window->PrintPreview, nullptr);
+             EXPECT_TRUE(window->PrintPreview->isVisible());
+             EXPECT_TRUE(window->XYChart->legend->visible());
+             window->PrintPreview->reject();
+         }},
+        {"F5", Qt::Key_F5, "Setup",
+         [this, CursorColor] {
+             AnswerModal<TFoScopeSetup>(window.get(), [CursorColor](TFoScopeSetup& Setup) {
+                 Setup.EditFarbecursor->setSelected(CursorColor);
+                 Setup.OkBtn->click();
+             });
+         },
+         [this, CursorColor] {
+             EXPECT_EQ(window->FarbeCursor, CursorColor);
+             EXPECT_EQ(onDisk("Charteinstellungen", "FarbeCursor"), QString::number(CursorColor));
+         }},
+        {"Insert", Qt::Key_Insert, "Trace",
+         [this] {
+             slotAnswer = SlotAnswer{5, "Kurve"};
+         },
+         [this, Measured] {
+             EXPECT_EQ(dialogsShown, 1);
+             EXPECT_TRUE(window->UsedCurves.test(5));
+             EXPECT_EQ(points(window->ChartSeries(6)), Measured);
+             EXPECT_EQ(window->ChartSeries(6)->name(), "Kurve");
+         }},
+        {"End", Qt::Key_End, "Progend", [] {},
+         [this] {
+             EXPECT_TRUE(ProgramClosing);
+             EXPECT_FALSE(window->isVisible());
+             EXPECT_TRUE(onDisk("Kalibrierwerte", "ADC_V0_Fullrange").has_value());
+         }},
+    };
+    for (const Case& Row : Cases) {
+        SCOPED_TRACE(Row.Name);
+        ProgramClosing = false;
+        open({"[Programm]", "Kommentareingeben=false", "SpeichernSofort=false"});
+        window->show();
+        window->editTestname->setText(QStringLiteral("Tasten"));
+        addPoints(Measured);
+        Row.Prepare();
+        window->Saved = false;
+        dialogsShown = 0;
+        window->Debugmemo->clear();
+        window->editTestname->setFocus();
+        KeyProbe Probe(window->editTestname);
+        PressKey(window->editTestname, Row.Key);
+        EXPECT_TRUE(Probe.Reached.isEmpty());
+        EXPECT_EQ(window->Debugmemo->toPlainText().split(u'\n').value(0), Row.Trace);
+        Row.Check();
+    }
 }

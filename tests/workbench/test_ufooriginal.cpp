@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -328,5 +329,60 @@ TEST_F(RawValueWindowTest, GateAxisStandsAtItsPositionButNeverOnTheVoltageLabels
         const int Beside = original->GateAxis->offset() - Voltage->padding();
         EXPECT_GT(Beside, 0);
         EXPECT_EQ(original->GateAxis->offset(), std::max(-Position, Beside));
+    }
+}
+
+TEST_F(RawValueWindowTest, KeysPressedInTheWindowReachNoneOfItsControls) {
+    *window->Schuss = MakeShot(10, 1.0, 5);
+    original->hide();
+    window->OriginalBtnClick();
+    ASSERT_TRUE(original->isVisible());
+    for (QCheckBox* Box : {original->Invert_V, original->Invert_A, original->Invert_Vg,
+                           original->marks_A, original->Marks_V, original->Marks_Vg}) {
+        SCOPED_TRACE(Box->objectName().toStdString());
+        Box->setFocus();
+        // The space bar ticks a focused check box.
+        QKeyEvent Press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(Box, &Press);
+        QKeyEvent Release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(Box, &Release);
+        EXPECT_FALSE(Box->isChecked());
+    }
+    EXPECT_FALSE(original->UrwertChart->yAxis->rangeReversed());
+    EXPECT_FALSE(original->UrwertChart->yAxis2->rangeReversed());
+    EXPECT_FALSE(original->GateAxis->rangeReversed());
+}
+
+TEST_F(RawValueWindowTest, TheShownWindowStaysOnTopUntilItIsClosed) {
+    *window->Schuss = MakeShot(10, 1.0, 5);
+    original->hide();
+    const auto OnTop = [this] {
+        return original->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Show;
+    };
+    const Case Cases[] = {
+        {"button", [this] { window->OriginalBtnClick(); }},
+        {"F2",
+         [this] {
+             QKeyEvent Press(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+             QApplication::sendEvent(window.get(), &Press);
+         }},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Name);
+        Run.Show();
+        ASSERT_TRUE(original->isVisible());
+        EXPECT_TRUE(OnTop());
+        // Each new shot keeps it there.
+        TSchuss Next = MakeShot(20, 2.0, 4);
+        window->ShowRawIfVisible(Next);
+        EXPECT_TRUE(original->isVisible());
+        EXPECT_TRUE(OnTop());
+        original->close();
+        EXPECT_FALSE(original->isVisible());
+        EXPECT_FALSE(OnTop());
     }
 }

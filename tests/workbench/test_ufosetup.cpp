@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -525,4 +526,49 @@ TEST(AxisDialogPlacement, StaysOnTheScreenNextToThePointer) {
     for (const Case& Run : Cases)
         EXPECT_EQ(AxisDialogPosition(Run.Mouse, Dialog, Screen, Run.Axis), Run.Expected)
             << Run.Name;
+}
+
+TEST_F(SetupDialogTest, ColoursChosenInTheSetupReachTheChartTheTrackersAndTheCursor) {
+    writeSettings({"[Charteinstellungen]", "Schussanzeige_manuell=ja", "Schussanzeige_oc=ja",
+                   "Schussanzeige_tc=ja"});
+    create();
+    window->Schuss->V = {1.0, 2.0, 3.0, 4.0};
+    window->Schuss->I = {4.0, 5.0, 6.0, 7.0};
+    window->Schuss->Count = 4;
+    window->Schuss->MPIndex = 2;
+    window->DrawShot(*window->Schuss);
+    const QColor Scope(0x10, 0x20, 0x30);
+    const QColor Wall(0x40, 0x50, 0x60);
+    const QColor Voltage(0x70, 0x80, 0x90);
+    const QColor Current(0xA0, 0xB0, 0xC0);
+    const QColor Cursor(0xD0, 0xE0, 0xF0);
+    const QColor Rising(0x12, 0x34, 0x56);
+    const QColor Falling(0x65, 0x43, 0x21);
+    runSetup(true, [&](TFoScopeSetup& Dialog) {
+        Dialog.EditFarbeScope->setSelected(ColorToSetting(Scope));
+        Dialog.editFarbepanel->setSelected(ColorToSetting(Wall));
+        Dialog.EditFarbeSkalav->setSelected(ColorToSetting(Voltage));
+        Dialog.EditfarbeSkalaa->setSelected(ColorToSetting(Current));
+        Dialog.EditFarbecursor->setSelected(ColorToSetting(Cursor));
+        Dialog.EDITFarbeansteigend->setSelected(ColorToSetting(Rising));
+        Dialog.EditFarbeabfallend->setSelected(ColorToSetting(Falling));
+    });
+    QApplication::processEvents();
+    TFoTK470& W = *window;
+    EXPECT_EQ(W.XYChart->axisRect()->backgroundBrush().color(), Scope);
+    EXPECT_EQ(ChartBackground(W.XYChart), Wall);
+    for (QSlider* Tracker : {W.UTracker, W.ITracker}) {
+        SCOPED_TRACE(Tracker->objectName().toStdString());
+        EXPECT_EQ(Tracker->palette().color(QPalette::Window), Wall);
+        EXPECT_TRUE(Tracker->autoFillBackground());
+    }
+    EXPECT_EQ(W.XYChart->xAxis->labelColor(), Voltage);
+    EXPECT_EQ(W.XYChart->xAxis->tickLabelColor(), Voltage);
+    EXPECT_EQ(W.XYChart->yAxis->labelColor(), Current);
+    EXPECT_EQ(W.XYChart->yAxis->tickLabelColor(), Current);
+    EXPECT_EQ(W.xyCursor->PenColor, Cursor);
+    EXPECT_EQ(W.Nearestpoint->PenColor, Cursor);
+    // The shown shot is drawn again in the new colours.
+    for (int Index = 0; Index < 4; ++Index)
+        EXPECT_EQ(W.SerieSchuss->PointColor(Index), Index < 2 ? Rising : Falling) << Index;
 }
