@@ -380,8 +380,9 @@ TEST(DialogLayout, EveryLabelAndCheckBoxShowsItsWholeTextAtTheDesignedSize) {
         Run.Dialog->resize(Run.Designed);
         Run.Dialog->show();
         QCoreApplication::processEvents();
-        if (Run.Resizable)
+        if (Run.Resizable) {
             EXPECT_EQ(Run.Dialog->size(), Run.Designed);
+        }
         for (const QLabel* Label : Run.Dialog->findChildren<QLabel*>()) {
             SCOPED_TRACE(Label->text().toStdString());
             QString Shown = Label->text();
