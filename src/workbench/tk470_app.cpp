@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSerialPort>
+#include <QTextStream>
 #include <QTimer>
 
 #include <memory>
@@ -45,7 +46,11 @@ int RunMainRoutine(QApplication& App, bool ExitAtOnce) {
                      Qt::QueuedConnection);
     MainWindow->show();
     if (ExitAtOnce)
-        QTimer::singleShot(0, MainWindow.get(), &TFoTK470::ExitBtnClick);
+        QTimer::singleShot(0, MainWindow.get(), [Window = MainWindow.get()] {
+            // Who started the program this way learns when its main window was up.
+            QTextStream(stdout) << MainWindowShownText << Qt::endl;
+            Window->ExitBtnClick();
+        });
     const int Result = QApplication::exec();
 
     // Last created, first destroyed.
