@@ -36,7 +36,7 @@
 namespace {
 
 constexpr double GoalSeconds = 0.3;
-constexpr int Starts = 6;
+constexpr int Starts = 10;
 constexpr int GuardMs = 120000;
 const QByteArray ShownLine = "Hauptfenster angezeigt";
 const QString MemoryFileSystem = QStringLiteral("/dev/shm");
