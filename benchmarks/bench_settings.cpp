@@ -1,6 +1,8 @@
-// The settings store saves the whole file after every write-back, so a window that reads a few
-// hundred keys at its creation saves the file that many times. Timed here: reading 300 keys into
-// a fresh file and re-reading them, beside writing the same file once.
+// Outside a batch the settings store saves the whole file after every write-back; the program's
+// start-up, the creation of its windows and its exit read and write inside a batch, which saves
+// once at its end. Timed here: reading 300 keys into a fresh file key by key and in one batch (as
+// a window's creation does), and re-reading them, beside writing the same file once. The goal of
+// the start as a whole is in bench_startup.
 
 #include <benchmark/benchmark.h>
 
@@ -74,6 +76,20 @@ void BM_ReadersFillFreshFile(benchmark::State& state) {
     state.counters["keys"] = KeyCount;
 }
 BENCHMARK(BM_ReadersFillFreshFile)->Unit(benchmark::kMillisecond);
+
+void BM_BatchFillsFreshFile(benchmark::State& state) {
+    folder();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReleaseSettings();
+        QFile::remove(IniFileName);
+        state.ResumeTiming();
+        const TSettingsBatch batch;
+        readAllKeys();
+    }
+    state.counters["keys"] = KeyCount;
+}
+BENCHMARK(BM_BatchFillsFreshFile)->Unit(benchmark::kMillisecond);
 
 void BM_ReadersReReadFile(benchmark::State& state) {
     folder();

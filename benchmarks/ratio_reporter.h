@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "benchmark_setup.h"
+
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -17,7 +19,8 @@ public:
     using Describe = std::function<void(const std::string& Name, double Time, double Ratio)>;
 
     RatioReporter(std::string Reference, Describe Line)
-        : reference(std::move(Reference)), line(std::move(Line)) {}
+        : ConsoleReporter(BenchmarkOutputOptions()), reference(std::move(Reference)),
+          line(std::move(Line)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)

@@ -487,6 +487,8 @@ bool InitApplicationIn(const TStartupEnvironment& Environment) {
             IniFile = std::move(store);
         });
 
+        // The keys a first start adds reach the file in one save, not one per key.
+        const TSettingsBatch batch;
         OpenSettings();
         if (!LoadProgramSettings())
             throw ProgramEnd{};

@@ -27,6 +27,11 @@ const QString ArchiveErrorText = QStringLiteral("Fehler beim Archivieren von ");
 // succeeds again or the store is loaded afresh.
 bool saveFailureReported = false;
 
+// Open batches, and whether the store holds changes that a batch has not saved yet.
+int batchDepth = 0;
+bool batchChanged = false;
+quint64 saveCount = 0;
+
 const QString ArchivePrefix = QStringLiteral("Update_");
 const QString ArchiveExtension = QStringLiteral(".INI");
 constexpr int ArchiveDigits = 3;
@@ -170,6 +175,36 @@ void applyUpdateLines(TMemIniFile& ini, const QStringList& lines) {
     }
 }
 
+// Every save of the store goes through here, so that the saves can be counted.
+bool updateStoreFile() {
+    ++saveCount;
+    return IniFile->UpdateFile();
+}
+
+// Saves the loaded store; a failure is reported once and returned.
+bool saveStore() {
+    if (updateStoreFile()) {
+        saveFailureReported = false;
+        batchChanged = false;
+        return true;
+    }
+    if (!saveFailureReported) {
+        saveFailureReported = true;
+        ShowMsgBox(
+            {QString(), SaveErrorText + IniFileName, MsgBoxIcon::Information, MsgBoxButtons::Ok});
+    }
+    return false;
+}
+
+// A change of the store reaches the file at once, or at the end of the open batch.
+bool storeChanged() {
+    if (batchDepth > 0) {
+        batchChanged = true;
+        return true;
+    }
+    return saveStore();
+}
+
 // Applies and archives the update file; false on a failure that the operator must be told of.
 bool applyUpdateFile(const QString& updateFile) {
     QString text;
@@ -183,14 +218,18 @@ bool applyUpdateFile(const QString& updateFile) {
         ShowMsgBox(
             {QString(), ArchiveErrorText + updateFile, MsgBoxIcon::Information, MsgBoxButtons::Ok});
 
-    // The update works on the file's current content, not on what is loaded.
+    // The update works on the file's current content, not on what is loaded; what an open batch
+    // has not saved yet goes to the file first.
+    if (IniFile && batchChanged)
+        saveStore();
     IniFile.reset();
+    batchChanged = false;
     auto fresh = std::make_unique<TMemIniFile>(IniFileName);
     if (fresh->ReadFailed())
         return false;
     IniFile = std::move(fresh);
     applyUpdateLines(*IniFile, lines);
-    return IniFile->UpdateFile();
+    return updateStoreFile();
 }
 
 bool loadStore() {
@@ -200,20 +239,6 @@ bool loadStore() {
     IniFile = std::move(fresh);
     saveFailureReported = false;
     return true;
-}
-
-// Saves the loaded store; a failure is reported once and returned.
-bool saveStore() {
-    if (IniFile->UpdateFile()) {
-        saveFailureReported = false;
-        return true;
-    }
-    if (!saveFailureReported) {
-        saveFailureReported = true;
-        ShowMsgBox(
-            {QString(), SaveErrorText + IniFileName, MsgBoxIcon::Information, MsgBoxButtons::Ok});
-    }
-    return false;
 }
 
 // The stored text of Section/Key (defaultText when absent); nothing when there is no store.
@@ -229,7 +254,7 @@ void writeBack(const QString& section, const QString& key, const QString& text) 
     if (!IniFile)
         return;
     IniFile->WriteString(section, key, text);
-    saveStore();
+    storeChanged();
 }
 
 // False when the value did not reach the file.
@@ -239,7 +264,7 @@ bool writeSetting(const QString& section, const QString& key, const QString& tex
     if (!IniFile || key.contains(KeySeparator))
         return false;
     IniFile->WriteString(upper, key, text);
-    return saveStore();
+    return storeChanged();
 }
 
 // ReadSettingExpanded and ReadSettingPath.
@@ -288,7 +313,7 @@ void OpenSettings() {
 void CloseSettings() {
     if (!IniFile)
         return;
-    if (!IniFile->UpdateFile()) {
+    if (!updateStoreFile()) {
         // The writers have told of this file already.
         if (!saveFailureReported)
             ShowMsgBox(
@@ -297,10 +322,26 @@ void CloseSettings() {
         return;
     }
     IniFile.reset();
+    batchChanged = false;
 }
 
 void ReleaseSettings() {
     IniFile.reset();
+    batchChanged = false;
+}
+
+void BeginSettingsBatch() {
+    ++batchDepth;
+}
+
+bool EndSettingsBatch() {
+    if (batchDepth == 0 || --batchDepth > 0 || !batchChanged)
+        return true;
+    return !IniFile || saveStore();
+}
+
+quint64 SettingsSaveCount() {
+    return saveCount;
 }
 
 void IniModuleStartup() {

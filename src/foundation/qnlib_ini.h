@@ -2,9 +2,10 @@
 
 // The settings store: the settings file IniFileName held in memory. Readers never fail: they
 // return the default for what is absent or unreadable, write a missing key back with its default
-// and register the value read as SECTION.Key. Writers save the whole file at once. An update
-// file "UPDATE.INI" beside the settings file is applied at the next access and then archived.
-// Section names are turned into capitals by every reader and writer. Main thread only.
+// and register the value read as SECTION.Key. Writers save the whole file at once, or once at the
+// end of a batch. An update file "UPDATE.INI" beside the settings file is applied at the next
+// access and then archived. Section names are turned into capitals by every reader and writer.
+// Main thread only.
 
 #include "qnlib_inifile.h"
 #include "qnlib_vars.h"
@@ -38,6 +39,27 @@ void ReleaseSettings();
 // Applies the lines of an update file to Ini, in order, as the next access would (no archive, no
 // save).
 void ApplyUpdateLines(TMemIniFile& Ini, const QStringList& Lines);
+
+// A batch: while one is open, the writers and the readers' write-backs change the store only, and
+// the end of the outermost batch saves the file once when anything changed. Every save syncs the
+// file to the disk, so a window that reads a few hundred keys saves once instead of once per key;
+// the file at the end is the same. Batches nest; outside one every write saves at once. Inside a
+// batch a writer returns true once the store holds the value; a failed save at the batch's end is
+// reported like any failed save. Releasing the store drops what the batch had not saved.
+void BeginSettingsBatch();
+// False when the batch's save failed.
+bool EndSettingsBatch();
+
+class TSettingsBatch {
+public:
+    TSettingsBatch() { BeginSettingsBatch(); }
+    ~TSettingsBatch() { EndSettingsBatch(); }
+    TSettingsBatch(const TSettingsBatch&) = delete;
+    TSettingsBatch& operator=(const TSettingsBatch&) = delete;
+};
+
+// How many times the store has been saved to its file since the process started.
+quint64 SettingsSaveCount();
 
 // Start-up and shut-down of the settings module: the user variables are registered, and at the
 // end the variable registry is released.

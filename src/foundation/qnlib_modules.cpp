@@ -65,29 +65,33 @@ ModuleRoutines SetModuleRoutines(ProgramModule Module, ModuleRoutines Routines) 
 }
 
 bool StartModules() {
-    for (std::size_t index = 0; index < ModuleCount; ++index) {
-        ModuleSlot& slot = moduleTable()[index];
-        if (slot.started)
-            continue;
-        // Marked before it runs, so a module that ends the program still releases what it holds.
-        slot.started = true;
-        bool goOn = true;
-        try {
-            if (slot.routines.Startup)
-                goOn = slot.routines.Startup();
-        } catch (const std::exception& error) {
-            reportFailure("Start-up", index, error.what());
-            goOn = false;
-        } catch (...) {
-            reportFailure("Start-up", index, "unknown error");
-            goOn = false;
-        }
-        if (!goOn) {
-            StopModules();
-            return false;
+    bool goOn = true;
+    {
+        // The settings the modules read (and write back on a first start) are saved once, before
+        // a failing start-up shuts the modules down and releases the store.
+        const TSettingsBatch settingsBatch;
+        for (std::size_t index = 0; index < ModuleCount && goOn; ++index) {
+            ModuleSlot& slot = moduleTable()[index];
+            if (slot.started)
+                continue;
+            // Marked before it runs, so a module that ends the program still releases what it
+            // holds.
+            slot.started = true;
+            try {
+                if (slot.routines.Startup)
+                    goOn = slot.routines.Startup();
+            } catch (const std::exception& error) {
+                reportFailure("Start-up", index, error.what());
+                goOn = false;
+            } catch (...) {
+                reportFailure("Start-up", index, "unknown error");
+                goOn = false;
+            }
         }
     }
-    return true;
+    if (!goOn)
+        StopModules();
+    return goOn;
 }
 
 void StopModules() {

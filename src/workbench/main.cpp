@@ -6,8 +6,9 @@
 // take their default answer (Abort where offered), and the program ends right after the
 // start-up without opening a window. The tests of the start-up run the program this way.
 // With TK470_EXIT_AT_ONCE set, the windows open and the exit button is pressed as soon as the
-// message loop runs; every message box then writes its text to standard error and takes its
-// default answer. The tests of the program's end run it this way.
+// message loop runs, after a line on standard output that tells the main window is shown; every
+// message box then writes its text to standard error and takes its default answer. The tests of
+// the program's end and the start-up benchmark run it this way.
 
 #include <QApplication>
 #include <QEvent>

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QSerialPort>
+#include <QTextStream>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 #include "devicelink.h"
 #include "qnlib_dialogs_init.h"
+#include "qnlib_ini.h"
 #include "qnlib_msg.h"
 #include "ufoaxis.h"
 #include "ufooriginal.h"
@@ -27,19 +30,27 @@ int RunMainRoutine(QApplication& App, bool ExitAtOnce) {
     QSerialPort tkport;
     tkport.setObjectName(QStringLiteral("tkport"));
     TDeviceLink Link(tkport, HS4);
+    // The settings the six windows read and write back are saved once, when all exist.
+    std::optional<TSettingsBatch> SettingsBatch;
+    SettingsBatch.emplace();
     auto MainWindow = std::make_unique<TFoTK470>(HS4, Link);
     auto Original = std::make_unique<TFoOriginal>();
     auto Trace = std::make_unique<TFoTrace>();
     auto AxisSetup = std::make_unique<TFoAxisSetup>();
     auto ScopeSetup = std::make_unique<TFoScopeSetup>();
     CreateMessageForm();
+    SettingsBatch.reset();
 
     // The loop ends with the main window, even while the message window is still shown.
     QObject::connect(MainWindow.get(), &TFoTK470::Closed, &App, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     MainWindow->show();
     if (ExitAtOnce)
-        QTimer::singleShot(0, MainWindow.get(), &TFoTK470::ExitBtnClick);
+        QTimer::singleShot(0, MainWindow.get(), [Window = MainWindow.get()] {
+            // Who started the program this way learns when its main window was up.
+            QTextStream(stdout) << MainWindowShownText << Qt::endl;
+            Window->ExitBtnClick();
+        });
     const int Result = QApplication::exec();
 
     // Last created, first destroyed.

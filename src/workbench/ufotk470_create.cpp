@@ -67,6 +67,8 @@ void ColorTracker(QSlider* Tracker, qint32 Gutter, qint32 Color) {
 } // namespace
 
 void TFoTK470::FormCreate() {
+    // A first start writes back a few hundred defaults here: one save at the end, not one each.
+    const TSettingsBatch SettingsBatch;
     Series.InAcquisition = false;
     Series.Paused = false;
     Series.FireShotBusy = false;

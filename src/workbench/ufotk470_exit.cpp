@@ -70,6 +70,8 @@ void TFoTK470::StoreSettingsAndClose() {
 }
 
 void TFoTK470::WriteExitSettings() {
+    // One save for all of them; closing the store below is that save.
+    const TSettingsBatch SettingsBatch;
     for (int Index = 0; Index < ChartSeriesCount; ++Index) {
         if (Kennliniennamenspeichern)
             WriteSettingString(SectionCharteinstellungen, SeriesKey(KeyNamePrefix, Index),
@@ -131,7 +133,7 @@ void TFoTK470::WriteExitSettings() {
     WriteSettingBool(Chart, KeySchussanzeige_oc, Schussanzeige_oc);
     WriteSettingBool(Chart, KeySchussanzeige_tc, Schussanzeige_tc);
 
-    // Every writer saved already; this writes the file once more and releases the store.
+    // Writes the file once more and releases the store.
     CloseSettings();
 }
 
