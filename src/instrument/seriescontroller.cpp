@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "deviceprotocol.h"
 #include "qninit.h"
 #include "qnlib_delay.h"
 #include "qnlib_str.h"
@@ -10,8 +11,6 @@
 
 namespace {
 
-constexpr qint32 CurrentFactor = 10;  // setpoint units of 0.1 A
-constexpr qint32 VoltageFactor = 100; // setpoint units of 10 mV
 constexpr double MeasuringWindowUs = 10.0;
 constexpr double UsPerMs = 1000.0;
 // A measuring-point voltage above this part of the voltage range ends an output series.
@@ -22,10 +21,6 @@ constexpr quint16 SetpointSettleMs = 10;
 constexpr int VoltageDecimals = 3;
 constexpr int CurrentDecimals = 1;
 constexpr int PointDecimals = 3;
-
-const QString CmdParameters = QStringLiteral("G");
-const QString CmdShot = QStringLiteral("S");
-const QString CmdCalibration = QStringLiteral("K");
 
 // The series' own messages; texts the language files may word.
 const QString MsgOverflow = QStringLiteral("Messabbruch wegen Overflow");
@@ -60,13 +55,6 @@ QString Fixed(double Value, int Decimals) {
 }
 
 } // namespace
-
-qint32 RoundedSetpoint(double Value, qint32 Factor) {
-    // Widened before scaling: 12.35 is stored just below 12.35, and only the extended product
-    // keeps it below 123.5.
-    const long double Scaled = static_cast<long double>(Value) * Factor;
-    return static_cast<qint32>(std::nearbyintl(Scaled));
-}
 
 TMeasuringWindow MeasuringWindow(double Lastdauer, qint32 Messpunkt_Offset) {
     const double T = std::trunc(Lastdauer);
@@ -222,19 +210,19 @@ void TSeriesController::StartStopSeries() {
             View->ClearShotAndKennwerte();
         StepCount = 0;
         if (Mode == ModeOutputCharacteristic) {
-            Device->SetSetpointI(RoundedSetpoint(C.Startwert_A, CurrentFactor));
-            MaxSetpointI = RoundedSetpoint(C.MaxStrom_A, CurrentFactor);
-            Device->SetSetpointUG(RoundedSetpoint(C.GateSpannung, VoltageFactor));
+            Device->SetSetpointI(RoundScaled(C.Startwert_A, CurrentUnitsPerAmpere));
+            MaxSetpointI = RoundScaled(C.MaxStrom_A, CurrentUnitsPerAmpere);
+            Device->SetSetpointUG(RoundScaled(C.GateSpannung, GateUnitsPerVolt));
         } else {
             CandidateValid = false;
             VgLow = VgBisectionLow;
             VgHigh = VgBisectionHigh;
             VgTest = (VgLow + VgHigh) / 2;
-            Device->SetSetpointI(RoundedSetpoint(C.Startwert_T, CurrentFactor));
-            MaxSetpointI = RoundedSetpoint(C.MaxStrom_T, CurrentFactor);
+            Device->SetSetpointI(RoundScaled(C.Startwert_T, CurrentUnitsPerAmpere));
+            MaxSetpointI = RoundScaled(C.MaxStrom_T, CurrentUnitsPerAmpere);
             View->AddDebugLine(QStringLiteral("Vge   = ") + Fixed(VgTest, VoltageDecimals) +
                                QStringLiteral(" V"));
-            Device->SetSetpointUG(RoundedSetpoint(VgTest, VoltageFactor));
+            Device->SetSetpointUG(RoundScaled(VgTest, GateUnitsPerVolt));
         }
         NoNextShot = false;
         Device->SendSetpointCommand();
@@ -243,8 +231,8 @@ void TSeriesController::StartStopSeries() {
         return;
     }
     Pause10();
-    Device->SetSetpointI(RoundedSetpoint(C.laststrom, CurrentFactor));
-    Device->SetSetpointUG(RoundedSetpoint(C.GateSpannung, VoltageFactor));
+    Device->SetSetpointI(RoundScaled(C.laststrom, CurrentUnitsPerAmpere));
+    Device->SetSetpointUG(RoundScaled(C.GateSpannung, GateUnitsPerVolt));
     Device->SendSetpointCommand();
     FireShot();
 }
@@ -472,9 +460,9 @@ void TSeriesController::NextShotOutput(const TSeriesControls& C) {
     qint32 SetpointI = 0;
     if (C.Autoinc_A) {
         ++StepCount;
-        SetpointI = RoundedSetpoint(C.Incwert_A * StepCount + C.Startwert_A, CurrentFactor);
+        SetpointI = RoundScaled(C.Incwert_A * StepCount + C.Startwert_A, CurrentUnitsPerAmpere);
     } else {
-        SetpointI = RoundedSetpoint(C.Startwert_A, CurrentFactor);
+        SetpointI = RoundScaled(C.Startwert_A, CurrentUnitsPerAmpere);
     }
     Device->SetSetpointI(SetpointI);
     if (SetpointI > MaxSetpointI) {
@@ -483,7 +471,7 @@ void TSeriesController::NextShotOutput(const TSeriesControls& C) {
     }
     View->SetProgtimer(true);
     NoNextShot = false;
-    Device->SetSetpointUG(RoundedSetpoint(C.GateSpannung, VoltageFactor));
+    Device->SetSetpointUG(RoundScaled(C.GateSpannung, GateUnitsPerVolt));
     Device->SendSetpointCommand();
     Pause10();
 }
@@ -525,11 +513,11 @@ void TSeriesController::NextShotTransfer(const TSeriesControls& C) {
         EndSeries(Tr(MsgNoCandidate));
     }
     const qint32 SetpointI =
-        RoundedSetpoint(C.Incwert_T * StepCount + C.Startwert_T, CurrentFactor);
+        RoundScaled(C.Incwert_T * StepCount + C.Startwert_T, CurrentUnitsPerAmpere);
     Device->SetSetpointI(SetpointI);
     View->AddDebugLine(QStringLiteral("Vge = ") + Fixed(VgTest, VoltageDecimals) +
                        QStringLiteral(" V"));
-    Device->SetSetpointUG(RoundedSetpoint(VgTest, VoltageFactor));
+    Device->SetSetpointUG(RoundScaled(VgTest, GateUnitsPerVolt));
     if (SetpointI > MaxSetpointI) {
         EndSeries(Tr(MsgLimit));
         return;

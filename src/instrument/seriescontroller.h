@@ -22,10 +22,6 @@
 #include "tschuss.h"
 #include "uhs4dll.h"
 
-// Rounded setpoint of a value: Value × Factor to the nearest whole number, a half to the even
-// neighbour, computed in extended precision (12.25 A × 10 gives 122, 12.35 A × 10 gives 123).
-qint32 RoundedSetpoint(double Value, qint32 Factor);
-
 // Measuring window in ms after the trigger: 10 µs ending Messpunkt_Offset − 10 µs before the end
 // of the load pulse (whose length T is cut to whole µs).
 struct TMeasuringWindow {

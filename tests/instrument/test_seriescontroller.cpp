@@ -1,6 +1,6 @@
-// The measurement series without a window: the pure steps (setpoint rounding, measuring window,
-// bisection, status light), then manual shots, output and transfer characteristics with their
-// stop conditions, the waits that end with a message, and the start of the instrument.
+// The measurement series without a window: the pure steps (measuring window, bisection, status
+// light), then manual shots, output and transfer characteristics with their stop conditions, the
+// waits that end with a message, and the start of the instrument.
 
 #include "series_fakes.h"
 
@@ -23,20 +23,6 @@ std::vector<qint32> currents(const std::vector<Pulse>& Pulses) {
 }
 
 } // namespace
-
-TEST(SeriesSteps, SetpointRoundingHalfToEvenInExtendedPrecision) {
-    struct Case {
-        double Value;
-        qint32 Factor;
-        qint32 Expected;
-    };
-    for (const Case& Row : {Case{12.25, 10, 122}, Case{12.35, 10, 123}, Case{12.45, 10, 124},
-                            Case{10.0, 10, 100}, Case{15.0, 100, 1500}, Case{10.0, 100, 1000},
-                            Case{0.125, 100, 12}, Case{600.0, 10, 6000}}) {
-        EXPECT_EQ(RoundedSetpoint(Row.Value, Row.Factor), Row.Expected)
-            << Row.Value << " x " << Row.Factor;
-    }
-}
 
 TEST(SeriesSteps, MeasuringWindowEndsOffsetMinusTenBeforeThePulseEnd) {
     struct Case {
