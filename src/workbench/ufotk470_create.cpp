@@ -69,7 +69,6 @@ void ColorTracker(QSlider* Tracker, qint32 Gutter, qint32 Color) {
 void TFoTK470::FormCreate() {
     Series.InAcquisition = false;
     Series.Paused = false;
-    Series.FireShotBusy = false;
     Link.GAnswered = false;
     Updating = true;
     Saved = true;
