@@ -74,7 +74,9 @@ struct ProbeDevice : TSeriesDevice {
     void SendSetpointCommand() override { Real.SendSetpointCommand(); }
     bool DeviceCalibrated() const override { return Real.DeviceCalibrated(); }
     bool GAnswered() const override { return Real.GAnswered(); }
+    bool GAnswerDropped() const override { return Real.GAnswerDropped(); }
     void ClearGAnswered() override { Real.ClearGAnswered(); }
+    bool PortOpen() const override { return Real.PortOpen(); }
     qint32 RangeAIndex() const override { return Real.RangeAIndex(); }
 };
 

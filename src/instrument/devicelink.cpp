@@ -224,6 +224,7 @@ void TDeviceLink::HandleParameters(const QByteArray& Line) {
     const std::optional<TParameterAnswer> Answer = ParseParameterAnswer(Line, Use_Risetime);
     if (!Answer) {
         AddDebugLine(TranslateText(QStringLiteral("Parameterantwort ungültig, verworfen")));
+        GAnswerDropped = true;
         return;
     }
     FromDevice = true;

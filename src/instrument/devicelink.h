@@ -90,6 +90,8 @@ public:
     QByteArray RxBuffer;
     bool FromDevice = false;
     bool GAnswered = false;
+    // A parameter answer came that could not be read (cleared with GAnswered by the series).
+    bool GAnswerDropped = false;
     qint32 SetpointI = 0;  // 0.1 A
     qint32 SetpointUG = 0; // 10 mV
     qint32 RangeAIndex = 2;

@@ -31,8 +31,10 @@ inline constexpr double TransferVgHighStart = 20.0; // V
 inline constexpr int ReportedRangeCount = 4; // current ranges the device can report
 inline constexpr int CalibrationValueCount = 18;
 
-// Value x Factor rounded to the nearest whole number, halves to even. The product is formed in
-// extended precision, so 12.25 A gives 122 and 12.35 A (stored as 12.3499...) gives 123.
+// Value x Factor rounded to the nearest whole number, halves to even: every setpoint the program
+// sends or compares. The product is formed in extended precision, so 12.25 A gives 122 and
+// 12.35 A (stored as 12.3499...) gives 123. A result beyond 32 bits, which no edit can give, is
+// held at the nearest 32-bit value instead of wrapping, so a step beyond a limit still exceeds it.
 qint32 RoundScaled(double Value, qint32 Factor);
 
 // The setpoint command without its ";": P<I>,<tp>,[<tr>,]<Ig>,<UG>.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "deviceprotocol.h"
 #include "qninit.h"
 #include "qnlib_delay.h"
 #include "qnlib_str.h"
@@ -10,8 +11,7 @@
 
 namespace {
 
-constexpr qint32 CurrentFactor = 10;  // setpoint units of 0.1 A
-constexpr qint32 VoltageFactor = 100; // setpoint units of 10 mV
+constexpr quint8 ScopeCapturing = 2;
 constexpr double MeasuringWindowUs = 10.0;
 constexpr double UsPerMs = 1000.0;
 // A measuring-point voltage above this part of the voltage range ends an output series.
@@ -23,10 +23,6 @@ constexpr int VoltageDecimals = 3;
 constexpr int CurrentDecimals = 1;
 constexpr int PointDecimals = 3;
 
-const QString CmdParameters = QStringLiteral("G");
-const QString CmdShot = QStringLiteral("S");
-const QString CmdCalibration = QStringLiteral("K");
-
 // The series' own messages; texts the language files may word.
 const QString MsgOverflow = QStringLiteral("Messabbruch wegen Overflow");
 const QString MsgVoltageStop = QStringLiteral("! Messreihe beendet !<BR>VF > Messbereich");
@@ -37,6 +33,10 @@ const QString MsgLimit = QStringLiteral(
 const QString MsgNoCandidate = QStringLiteral("Abbruch_Meldung1");
 const QString MsgNoGAnswer =
     QStringLiteral("Das Gerät antwortet nicht auf die Parameterabfrage.<BR>Kein Impuls ausgelöst.");
+const QString MsgGUnreadable = QStringLiteral(
+    "Die Antwort des Geräts auf die Parameterabfrage war nicht lesbar.<BR>Kein Impuls ausgelöst.");
+const QString MsgGNoPort =
+    QStringLiteral("Die Schnittstelle zum Gerät ließ sich nicht öffnen.<BR>Kein Impuls ausgelöst.");
 const QString MsgGError = QStringLiteral(
     "Das Gerät hat die Parameterabfrage mit einer Fehlermeldung beantwortet.<BR>Kein Impuls "
     "ausgelöst.");
@@ -60,13 +60,6 @@ QString Fixed(double Value, int Decimals) {
 }
 
 } // namespace
-
-qint32 RoundedSetpoint(double Value, qint32 Factor) {
-    // Widened before scaling: 12.35 is stored just below 12.35, and only the extended product
-    // keeps it below 123.5.
-    const long double Scaled = static_cast<long double>(Value) * Factor;
-    return static_cast<qint32>(std::nearbyintl(Scaled));
-}
 
 TMeasuringWindow MeasuringWindow(double Lastdauer, qint32 Messpunkt_Offset) {
     const double T = std::trunc(Lastdauer);
@@ -145,16 +138,12 @@ void TSeriesController::Pause10() {
 }
 
 TSeriesController::TState TSeriesController::State() const {
-    switch (Phase) {
-    case TPhase::Firing:
-        return TState::Firing;
-    case TPhase::Armed:
-        return TState::Armed;
-    case TPhase::Evaluating:
+    if (Capture == TCapture::Evaluating)
         return TState::Evaluating;
-    case TPhase::None:
-        break;
-    }
+    if (Fire != TFire::None)
+        return TState::Firing;
+    if (Capture == TCapture::Armed)
+        return TState::Armed;
     if (!SeriesRunning)
         return TState::Idle;
     if (View && View->ProgtimerEnabled())
@@ -222,19 +211,19 @@ void TSeriesController::StartStopSeries() {
             View->ClearShotAndKennwerte();
         StepCount = 0;
         if (Mode == ModeOutputCharacteristic) {
-            Device->SetSetpointI(RoundedSetpoint(C.Startwert_A, CurrentFactor));
-            MaxSetpointI = RoundedSetpoint(C.MaxStrom_A, CurrentFactor);
-            Device->SetSetpointUG(RoundedSetpoint(C.GateSpannung, VoltageFactor));
+            Device->SetSetpointI(RoundScaled(C.Startwert_A, CurrentUnitsPerAmpere));
+            MaxSetpointI = RoundScaled(C.MaxStrom_A, CurrentUnitsPerAmpere);
+            Device->SetSetpointUG(RoundScaled(C.GateSpannung, GateUnitsPerVolt));
         } else {
             CandidateValid = false;
             VgLow = VgBisectionLow;
             VgHigh = VgBisectionHigh;
             VgTest = (VgLow + VgHigh) / 2;
-            Device->SetSetpointI(RoundedSetpoint(C.Startwert_T, CurrentFactor));
-            MaxSetpointI = RoundedSetpoint(C.MaxStrom_T, CurrentFactor);
+            Device->SetSetpointI(RoundScaled(C.Startwert_T, CurrentUnitsPerAmpere));
+            MaxSetpointI = RoundScaled(C.MaxStrom_T, CurrentUnitsPerAmpere);
             View->AddDebugLine(QStringLiteral("Vge   = ") + Fixed(VgTest, VoltageDecimals) +
                                QStringLiteral(" V"));
-            Device->SetSetpointUG(RoundedSetpoint(VgTest, VoltageFactor));
+            Device->SetSetpointUG(RoundScaled(VgTest, GateUnitsPerVolt));
         }
         NoNextShot = false;
         Device->SendSetpointCommand();
@@ -243,8 +232,8 @@ void TSeriesController::StartStopSeries() {
         return;
     }
     Pause10();
-    Device->SetSetpointI(RoundedSetpoint(C.laststrom, CurrentFactor));
-    Device->SetSetpointUG(RoundedSetpoint(C.GateSpannung, VoltageFactor));
+    Device->SetSetpointI(RoundScaled(C.laststrom, CurrentUnitsPerAmpere));
+    Device->SetSetpointUG(RoundScaled(C.GateSpannung, GateUnitsPerVolt));
     Device->SendSetpointCommand();
     FireShot();
 }
@@ -264,13 +253,14 @@ void TSeriesController::ProgtimerTimer() {
 void TSeriesController::FireShot() {
     if (!Attached())
         return;
-    if (FireShotBusy)
+    if (FireShotBusy())
         return;
-    FireShotBusy = true;
-    Phase = TPhase::Firing;
-    PhaseSince = Now();
+    Fire = TFire::AwaitingAnswer;
+    FireSince = Now();
     Device->ClearGAnswered();
     Device->SendCmd(CmdParameters);
+    // The command opens a closed port first; when that failed, "G" never left.
+    FireGUnsent = !Device->PortOpen();
     // The answer is taken when the link reports it, or at the latest at the next poll; the pulse
     // is never fired from inside a wait.
     if (Device->GAnswered())
@@ -278,47 +268,86 @@ void TSeriesController::FireShot() {
 }
 
 void TSeriesController::ParameterAnswerParsed() {
-    if (!Attached())
+    if (!Attached() || ProgramClosing)
         return;
-    if (Phase == TPhase::Firing && !ProgramClosing)
+    // The report is queued: one that was on its way before this firing cleared the flag is not
+    // this firing's answer.
+    if (Fire == TFire::AwaitingAnswer && Device->GAnswered())
         CompleteFire();
 }
 
 void TSeriesController::CompleteFire() {
+    // Arming starts a new capture and discards what the oscilloscope holds: the capture of the
+    // pulse before is read first, or waited for while it is still coming.
+    if (Capture == TCapture::Evaluating) {
+        Fire = TFire::AwaitingCapture;
+        return;
+    }
+    const quint8 Status = Scope->HS4Status();
+    if (Status == ScopeDataReady) {
+        Fire = TFire::AwaitingCapture;
+        ReadReadyCapture();
+        return;
+    }
+    if (Capture == TCapture::Armed && Status == ScopeCapturing) {
+        Fire = TFire::AwaitingCapture;
+        return;
+    }
+    ArmAndFire();
+}
+
+void TSeriesController::ArmAndFire() {
     ArmScope();
+    // Armed before "S" leaves: a firing answered while the command is on its way waits for this
+    // capture instead of arming over it.
+    Capture = TCapture::Armed;
+    CaptureSince = Now();
     Device->SendCmd(CmdShot);
-    Phase = TPhase::Armed;
-    PhaseSince = Now();
-    FireShotBusy = false;
+    Fire = TFire::None;
 }
 
 void TSeriesController::ErrorReported() {
     if (!Attached())
         return;
-    if (Phase != TPhase::Firing)
+    if (Fire != TFire::AwaitingAnswer)
         return;
     // The device's own error text is on screen already; this one says that nothing was fired.
     AbandonFire(MsgGError);
 }
 
 void TSeriesController::AbandonFire(const QString& Message) {
-    Phase = TPhase::None;
-    FireShotBusy = false;
+    Fire = TFire::None;
     const bool WasRunning = SeriesRunning;
     if (WasRunning)
         StopSeries();
     View->ShowSeriesMessage(Tr(Message) + (WasRunning ? Tr(MsgSeriesEnded) : QString()));
 }
 
+QString TSeriesController::NoAnswerMessage() const {
+    if (FireGUnsent)
+        return MsgGNoPort;
+    if (Device->GAnswerDropped())
+        return MsgGUnreadable;
+    return MsgNoGAnswer;
+}
+
+void TSeriesController::CaptureMissing() {
+    // The oscilloscope stays armed: a late capture is still evaluated by the poll.
+    Capture = TCapture::None;
+    const bool WasRunning = SeriesRunning;
+    if (WasRunning)
+        StopSeries();
+    View->ShowSeriesMessage(Tr(MsgNoCapture) + (WasRunning ? Tr(MsgSeriesEnded) : QString()));
+}
+
 void TSeriesController::PortLost() {
     if (!Attached())
         return;
     // The link tells the operator that the port is gone; here only what it meant for the pulse
-    // in flight and the series.
-    const bool Busy = SeriesRunning || Phase != TPhase::None;
+    // being fired and the series. A pulse already fired is still captured by the oscilloscope.
+    const bool Busy = SeriesRunning || Fire != TFire::None;
     const bool WasRunning = SeriesRunning;
-    Phase = TPhase::None;
-    FireShotBusy = false;
+    Fire = TFire::None;
     if (WasRunning)
         StopSeries();
     if (Busy)
@@ -326,24 +355,17 @@ void TSeriesController::PortLost() {
 }
 
 void TSeriesController::CheckTimeouts() {
-    const qint64 Elapsed = Now() - PhaseSince;
-    if (Phase == TPhase::Firing) {
-        if (Device->GAnswered()) {
+    if (Fire == TFire::AwaitingAnswer) {
+        if (Device->GAnswered())
             CompleteFire();
-            return;
-        }
-        if (Elapsed >= GAnswerTimeoutMs)
-            AbandonFire(MsgNoGAnswer);
-        return;
+        else if (Now() - FireSince >= GAnswerTimeoutMs)
+            AbandonFire(NoAnswerMessage());
     }
-    if (Phase == TPhase::Armed && Elapsed >= CaptureTimeoutMs) {
-        // The oscilloscope stays armed: a late capture is still evaluated by the poll.
-        Phase = TPhase::None;
-        const bool WasRunning = SeriesRunning;
-        if (WasRunning)
-            StopSeries();
-        View->ShowSeriesMessage(Tr(MsgNoCapture) + (WasRunning ? Tr(MsgSeriesEnded) : QString()));
-    }
+    if (Capture == TCapture::Armed && Now() - CaptureSince >= CaptureTimeoutMs)
+        CaptureMissing();
+    // A firing held for a capture goes on once that capture is over, however it ended.
+    if (Fire == TFire::AwaitingCapture && Capture == TCapture::None)
+        CompleteFire();
 }
 
 void TSeriesController::ArmScope() {
@@ -366,25 +388,38 @@ void TSeriesController::ADCTimerTimer() {
     View->SetDeviceStatus(Status);
     if (FStartPhase == TStartPhase::Calibrating)
         CalibrationCompleted();
-    if (Status != ScopeDataReady) {
+    if (Status == ScopeDataReady)
+        ReadReadyCapture();
+    if (!ProgramClosing)
         CheckTimeouts();
-        return;
+}
+
+void TSeriesController::ReadReadyCapture() {
+    {
+        View->SetADCTimer(false);
+        // The poll runs again after every evaluation, also when one fails with an exception; not
+        // once the program is closing.
+        struct TRestart {
+            TSeriesView* View;
+            ~TRestart() {
+                if (!ProgramClosing)
+                    View->SetADCTimer(true);
+            }
+        } Restart{View};
+        EvaluateCapture();
     }
-    View->SetADCTimer(false);
-    // The poll runs again after every evaluation, also when one fails with an exception; not
-    // once the program is closing.
-    struct TRestart {
-        TSeriesView* View;
-        ~TRestart() {
-            if (!ProgramClosing)
-                View->SetADCTimer(true);
-        }
-    } Restart{View};
-    EvaluateCapture();
+    if (Fire == TFire::AwaitingCapture && Capture == TCapture::None && !ProgramClosing)
+        CompleteFire();
 }
 
 void TSeriesController::EvaluateCapture() {
-    Phase = TPhase::Evaluating;
+    // Evaluating until NextShot is done, also when an error escapes: a firing answered inside a
+    // message or a pause of this evaluation waits instead of arming over it.
+    Capture = TCapture::Evaluating;
+    struct TDone {
+        TCapture& Capture;
+        ~TDone() { Capture = TCapture::None; }
+    } Done{Capture};
     View->MarkUnsaved();
     const TSeriesControls C = View->SeriesControls();
     const TMeasuringWindow Window = MeasuringWindow(C.Lastdauer, Scope->Messpunkt_Offset());
@@ -394,7 +429,6 @@ void TSeriesController::EvaluateCapture() {
         Read = Scope->ReadShot(*Shot, Window.Messzeit1, Window.Messzeit2);
     } catch (...) {
         InAcquisition = false;
-        Phase = TPhase::None;
         throw;
     }
     InAcquisition = false;
@@ -403,7 +437,6 @@ void TSeriesController::EvaluateCapture() {
     if (!Read) {
         // Means over an empty window are no measurement: show what was captured, append
         // nothing, keep the read-outs, and say why.
-        Phase = TPhase::None;
         if (Shot->Count > 0) {
             View->DrawShot(*Shot);
             View->ShowRawIfVisible(*Shot);
@@ -451,7 +484,6 @@ void TSeriesController::EvaluateCapture() {
                                QStringLiteral(" I ") + Fixed(Shot->Ic, PointDecimals));
         }
     }
-    Phase = TPhase::None;
     NextShot();
 }
 
@@ -472,9 +504,9 @@ void TSeriesController::NextShotOutput(const TSeriesControls& C) {
     qint32 SetpointI = 0;
     if (C.Autoinc_A) {
         ++StepCount;
-        SetpointI = RoundedSetpoint(C.Incwert_A * StepCount + C.Startwert_A, CurrentFactor);
+        SetpointI = RoundScaled(C.Incwert_A * StepCount + C.Startwert_A, CurrentUnitsPerAmpere);
     } else {
-        SetpointI = RoundedSetpoint(C.Startwert_A, CurrentFactor);
+        SetpointI = RoundScaled(C.Startwert_A, CurrentUnitsPerAmpere);
     }
     Device->SetSetpointI(SetpointI);
     if (SetpointI > MaxSetpointI) {
@@ -483,7 +515,7 @@ void TSeriesController::NextShotOutput(const TSeriesControls& C) {
     }
     View->SetProgtimer(true);
     NoNextShot = false;
-    Device->SetSetpointUG(RoundedSetpoint(C.GateSpannung, VoltageFactor));
+    Device->SetSetpointUG(RoundScaled(C.GateSpannung, GateUnitsPerVolt));
     Device->SendSetpointCommand();
     Pause10();
 }
@@ -525,11 +557,11 @@ void TSeriesController::NextShotTransfer(const TSeriesControls& C) {
         EndSeries(Tr(MsgNoCandidate));
     }
     const qint32 SetpointI =
-        RoundedSetpoint(C.Incwert_T * StepCount + C.Startwert_T, CurrentFactor);
+        RoundScaled(C.Incwert_T * StepCount + C.Startwert_T, CurrentUnitsPerAmpere);
     Device->SetSetpointI(SetpointI);
     View->AddDebugLine(QStringLiteral("Vge = ") + Fixed(VgTest, VoltageDecimals) +
                        QStringLiteral(" V"));
-    Device->SetSetpointUG(RoundedSetpoint(VgTest, VoltageFactor));
+    Device->SetSetpointUG(RoundScaled(VgTest, GateUnitsPerVolt));
     if (SetpointI > MaxSetpointI) {
         EndSeries(Tr(MsgLimit));
         return;

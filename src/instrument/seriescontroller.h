@@ -4,11 +4,37 @@
 // maximum) and the transfer characteristic (gate voltage found by bisection for each load
 // current); the oscilloscope poll that evaluates each capture; the start of the instrument.
 //
-// One pulse goes through firing ("G" sent, waiting for the parameter answer), armed (oscilloscope
-// armed, "S" sent) and evaluating (the poll saw data ready). Between pulses an automatic series is
-// waiting (pacing timer running), paused, or stalled. Nothing here waits inside an event: the
-// answer, the capture and the ticks are transitions, and every wait has a limit checked at the
-// poll's ticks, so a silent device or oscilloscope never hangs the program.
+// Nothing here waits inside an event: answers, captures, ticks and the operator's commands are
+// transitions, in whatever order they come. A pulse is two facts that run side by side, so a
+// second start command may fire while the first pulse's capture is still out.
+//
+// The firing (FireState; FireShotBusy while it is not None):
+//   None            FireShot: "G" sent                             -> AwaitingAnswer
+//   AwaitingAnswer  parameter answer (or GAnswered seen at a poll) -> None: armed, "S" sent
+//                     ... while the capture before is armed and
+//                     running, or is being evaluated               -> AwaitingCapture
+//                   error report                                   -> None, message
+//                   GAnswerTimeoutMs (2 s) after "G"               -> None, message naming the
+//                     cause: no answer, an unreadable one, or no port that could be opened
+//   AwaitingCapture the capture before is evaluated or ends        -> None: armed, "S" sent
+//                     (no limit of its own: that capture has one)
+//   any             port lost                                      -> None, message
+//   Arming discards what the oscilloscope holds: a capture ready to be read is evaluated first.
+//
+// The capture (CaptureState):
+//   None            "S" sent (armed just before)                   -> Armed
+//   Armed           CaptureTimeoutMs (5 s) after "S"               -> None, message; a running
+//                     series ends, the oscilloscope stays armed for a late capture
+//   any             data ready, seen by the poll or before arming  -> Evaluating
+//   Evaluating      read, shown and NextShot done (or an error)    -> None
+//   Evaluating never touches the firing; a firing answered meanwhile waits until it is over.
+//   The limits are checked at every poll.
+//
+// Between pulses an automatic series is idle, waiting (pacing timer running), paused or stalled
+// (running, timer stopped), as SeriesRunning, Paused and the pacing timer say. A start command
+// in any state: in manual mode the setpoints and FireShot, which does nothing while a firing is
+// under way; in a series it starts an idle series and stops any other (the pulse in flight is
+// still evaluated).
 
 #include <QColor>
 #include <QString>
@@ -21,10 +47,6 @@
 #include "seriesview.h"
 #include "tschuss.h"
 #include "uhs4dll.h"
-
-// Rounded setpoint of a value: Value × Factor to the nearest whole number, a half to the even
-// neighbour, computed in extended precision (12.25 A × 10 gives 122, 12.35 A × 10 gives 123).
-qint32 RoundedSetpoint(double Value, qint32 Factor);
 
 // Measuring window in ms after the trigger: 10 µs ending Messpunkt_Offset − 10 µs before the end
 // of the load pulse (whose length T is cut to whole µs).
@@ -82,7 +104,11 @@ inline constexpr quint8 ScopeDataReady = 3;
 
 class TSeriesController {
 public:
+    // One state for the window and the trace: evaluating, else firing, else armed, else the
+    // series' state between pulses.
     enum class TState { Idle, Waiting, Paused, Stalled, Firing, Armed, Evaluating };
+    enum class TFire { None, AwaitingAnswer, AwaitingCapture };
+    enum class TCapture { None, Armed, Evaluating };
     enum class TStartPhase { NotStarted, Calibrating, Started };
 
     // How long a pulse waits for the parameter answer, a capture after "S", and how often the
@@ -104,6 +130,10 @@ public:
 
     TState State() const;
     static QString StateName(TState State);
+    TFire FireState() const { return Fire; }
+    TCapture CaptureState() const { return Capture; }
+    // FireShot is under way: a further FireShot returns at once.
+    bool FireShotBusy() const { return Fire != TFire::None; }
 
     // Index into ScaleA of the current axis: the active current range's default scale while the
     // axes follow the ranges, else the scale shown now.
@@ -143,7 +173,6 @@ public:
     bool SeriesRunning = false;
     bool NoNextShot = false;
     bool Paused = false;
-    bool FireShotBusy = false;
     bool InAcquisition = false;
     qint32 StepCount = 0;
     qint32 MaxSetpointI = 0; // 0.1 A
@@ -164,21 +193,28 @@ public:
     TSchuss& Schuss() { return *Shot; }
 
 private:
-    // Ends the pulse that waits for the device's answer: nothing is fired, and a running series
-    // ends with the message.
+    // Ends the firing without a pulse; a running series ends with the message.
     void AbandonFire(const QString& Message);
-    enum class TPhase { None, Firing, Armed, Evaluating };
+    // Why the parameter answer did not come, as far as the link knows.
+    QString NoAnswerMessage() const;
+    // Shows that the capture of a fired pulse did not come; a running series ends.
+    void CaptureMissing();
 
     qint64 Now() const;
     void Pause10();
     void StopSeries();
     // A stop message first, then the series ends.
     void EndSeries(const QString& Message);
+    // The capture the oscilloscope reports ready: read, shown and followed by NextShot, with the
+    // poll stopped meanwhile; then a firing held for it goes on.
+    void ReadReadyCapture();
     void EvaluateCapture();
     void NextShot();
     void NextShotOutput(const TSeriesControls& Controls);
     void NextShotTransfer(const TSeriesControls& Controls);
+    // The parameter answer is in: arm and fire, unless the capture before must be read first.
     void CompleteFire();
+    void ArmAndFire();
     void CheckTimeouts();
     TBisection Bisection() const;
     void TakeBisection(const TBisection& State);
@@ -188,8 +224,12 @@ private:
     TSeriesScope* Scope = nullptr;
     TSchuss OwnShot;
     TSchuss* Shot = &OwnShot;
-    TPhase Phase = TPhase::None;
-    qint64 PhaseSince = 0;
+    TFire Fire = TFire::None;
+    qint64 FireSince = 0;
+    // "G" could not be written: the port was not open and could not be opened.
+    bool FireGUnsent = false;
+    TCapture Capture = TCapture::None;
+    qint64 CaptureSince = 0;
     TStartPhase FStartPhase = TStartPhase::NotStarted;
     qint64 CalibrationAskedAt = 0;
     bool CalibrationNoticeShown = false;

@@ -21,7 +21,12 @@ public:
     virtual void SendSetpointCommand() = 0;
     virtual bool DeviceCalibrated() const = 0;
     virtual bool GAnswered() const = 0;
+    // A parameter answer came but could not be read since ClearGAnswered.
+    virtual bool GAnswerDropped() const = 0;
+    // Clears both: the answers that count come after this.
     virtual void ClearGAnswered() = 0;
+    // The port is open; a command that finds it closed tries to open it first.
+    virtual bool PortOpen() const = 0;
     // Current range 0..3 the device reported last.
     virtual qint32 RangeAIndex() const = 0;
 };

@@ -42,8 +42,17 @@ bool TLinkSeriesDevice::GAnswered() const {
     return Link.GAnswered;
 }
 
+bool TLinkSeriesDevice::GAnswerDropped() const {
+    return Link.GAnswerDropped;
+}
+
 void TLinkSeriesDevice::ClearGAnswered() {
     Link.GAnswered = false;
+    Link.GAnswerDropped = false;
+}
+
+bool TLinkSeriesDevice::PortOpen() const {
+    return Link.tkport().isOpen();
 }
 
 qint32 TLinkSeriesDevice::RangeAIndex() const {

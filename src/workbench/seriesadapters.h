@@ -18,7 +18,9 @@ public:
     void SendSetpointCommand() override;
     bool DeviceCalibrated() const override;
     bool GAnswered() const override;
+    bool GAnswerDropped() const override;
     void ClearGAnswered() override;
+    bool PortOpen() const override;
     qint32 RangeAIndex() const override;
 
 private:

@@ -71,7 +71,6 @@ void TFoTK470::FormCreate() {
     const TSettingsBatch SettingsBatch;
     Series.InAcquisition = false;
     Series.Paused = false;
-    Series.FireShotBusy = false;
     Link.GAnswered = false;
     Updating = true;
     Saved = true;

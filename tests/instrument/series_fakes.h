@@ -3,7 +3,9 @@
 // A window, a device and an oscilloscope for the series controller, without a screen, a port or
 // a driver. The device remembers the setpoints it was sent, the oscilloscope fills each capture
 // from a model of the device under test at those setpoints, and a small driver steps the series
-// through its ticks on a clock the test moves.
+// through its ticks on a clock the test moves. The events of the device, the oscilloscope and the
+// operator can be delivered one by one in any order, also inside the series' own messages and
+// pauses, where the program runs pending events too.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,9 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "seriescontroller.h"
@@ -34,6 +38,8 @@ struct FakeView : TSeriesView {
     bool Unsaved = false;
     std::vector<quint8> Statuses;
     QStringList Calls; // ApplyBetriebsart, SendParameters, UpdateAxes in order
+    // Runs while a message is shown: the message window lets pending events run.
+    std::function<void()> WhileShowing;
     double ShownIc = -1.0, ShownVce = -1.0, ShownVge = -1.0;
 
     qint32 GetBetriebsart() const override { return Mode; }
@@ -51,7 +57,11 @@ struct FakeView : TSeriesView {
         ShownVce = Vce;
         ShownVge = Vge;
     }
-    void ShowSeriesMessage(const QString& Text) override { Messages << Text; }
+    void ShowSeriesMessage(const QString& Text) override {
+        Messages << Text;
+        if (WhileShowing)
+            WhileShowing();
+    }
     void MarkUnsaved() override { Unsaved = true; }
     void SetDeviceStatus(quint8 Status) override { Statuses.push_back(Status); }
     bool ProgtimerEnabled() const override { return Progtimer; }
@@ -72,31 +82,61 @@ struct Pulse {
 };
 
 struct FakeDevice : TSeriesDevice {
-    QStringList Sent; // every command; setpoint commands as "P<I>,<UG>"
+    QStringList Sent;    // every command written; setpoint commands as "P<I>,<UG>"
+    QStringList Dropped; // commands that found no open port
     std::vector<Pulse> Pulses;
     bool Calibrated = true;
     bool Answered = false;
+    bool Unreadable = false; // a parameter answer came that could not be read
+    int Unanswered = 0;      // "G" commands the device has not answered yet
+    bool Open = true;
+    bool OpenFails = false; // the port cannot be opened again once closed
     qint32 RangeA = 2;
     qint32 SetpointI = 0;
     qint32 SetpointUG = 0;
     Pulse InForce; // the setpoints the device took last
     int PortChecks = 0;
+    std::function<void()> OnPulse; // "S" reached the device
 
-    void EnsurePortOpen() override { ++PortChecks; }
+    void EnsurePortOpen() override {
+        ++PortChecks;
+        Open = Open || !OpenFails;
+    }
     void SendCmd(const QString& Text) override {
+        Open = Open || !OpenFails;
+        if (!Open) {
+            Dropped << Text;
+            return;
+        }
         Sent << Text;
-        if (Text == QLatin1String("S"))
+        if (Text == QLatin1String("S")) {
             Pulses.push_back(InForce);
+            if (OnPulse)
+                OnPulse();
+        }
+        if (Text == QLatin1String("G"))
+            ++Unanswered;
     }
     void SetSetpointI(qint32 Value) override { SetpointI = Value; }
     void SetSetpointUG(qint32 Value) override { SetpointUG = Value; }
     void SendSetpointCommand() override {
+        Open = Open || !OpenFails;
+        const QString Command = QStringLiteral("P%1,%2").arg(SetpointI).arg(SetpointUG);
+        if (!Open) {
+            Dropped << Command;
+            return;
+        }
         InForce = {SetpointI, SetpointUG};
-        Sent << QStringLiteral("P%1,%2").arg(SetpointI).arg(SetpointUG);
+        Sent << Command;
     }
     bool DeviceCalibrated() const override { return Calibrated; }
     bool GAnswered() const override { return Answered; }
-    void ClearGAnswered() override { Answered = false; }
+    bool GAnswerDropped() const override { return Unreadable; }
+    void ClearGAnswered() override {
+        Answered = false;
+        Unreadable = false;
+    }
+    bool PortOpen() const override { return Open; }
     qint32 RangeAIndex() const override { return RangeA; }
 
     QStringList setpointCommands() const { return Sent.filter(QRegularExpression("^P")); }
@@ -112,6 +152,8 @@ struct ShotValues {
     double VAtPoint = -1.0; // sample at the measuring point; the mean Vce when negative
 };
 
+// Armed by HS4Start, it captures the first pulse the device fires after that; the capture is
+// ready when the test completes it. Arming again discards what it holds, and it counts that.
 struct FakeScope : TSeriesScope {
     FakeDevice* Device = nullptr;
     quint8 Status = 1;
@@ -119,6 +161,12 @@ struct FakeScope : TSeriesScope {
     bool StartWorks = true;
     int Inits = 0;
     int Starts = 0;
+    int Reads = 0;
+    size_t ArmedAtPulse = 0;   // pulses the device had fired when the capture was armed
+    size_t CapturedPulse = 0;  // index of the pulse in the ready capture
+    int Captured = 0;          // pulses fired into an armed capture
+    int DiscardedReady = 0;    // armed over a capture ready to be read
+    int DiscardedInFlight = 0; // armed over a pulse whose capture was still coming
     std::vector<std::pair<qint32, qint32>> Activated;
     double Messzeit1 = -1.0, Messzeit2 = -1.0;
     qint32 Offset = 10;
@@ -134,18 +182,43 @@ struct FakeScope : TSeriesScope {
     }
     bool HS4Start() override {
         ++Starts;
-        if (StartWorks)
+        if (Status == 3)
+            ++DiscardedReady;
+        if (pulseInFlight())
+            ++DiscardedInFlight;
+        if (StartWorks) {
             Status = 2;
+            ArmedAtPulse = Device ? Device->Pulses.size() : 0;
+        }
         return StartWorks;
+    }
+    // The device fired: the first pulse after arming is captured.
+    void pulseFired() {
+        if (Status == 2 && Device->Pulses.size() == ArmedAtPulse + 1)
+            ++Captured;
+    }
+    // A pulse was fired into the armed capture and its data are not ready yet.
+    bool pulseInFlight() const {
+        return Status == 2 && Device != nullptr && Device->Pulses.size() > ArmedAtPulse;
+    }
+    // The capture of the pulse in flight is complete; nothing happens without one.
+    void completeCapture() {
+        if (!pulseInFlight())
+            return;
+        CapturedPulse = ArmedAtPulse;
+        Status = 3;
     }
     quint8 HS4Status() override { return Found ? Status : 0; }
     bool ReadShot(TSchuss& Schuss, double M1, double M2) override {
         Messzeit1 = M1;
         Messzeit2 = M2;
         Status = 1;
+        ++Reads;
         if (ReadOverride)
             return ReadOverride(Schuss);
-        const ShotValues Values = Model(Device->Pulses.back());
+        const size_t Index =
+            CapturedPulse < Device->Pulses.size() ? CapturedPulse : Device->Pulses.size() - 1;
+        const ShotValues Values = Model(Device->Pulses[Index]);
         constexpr int Samples = 8;
         Schuss.Count = Samples;
         Schuss.V = TChartValues(Samples, Values.Vce);
@@ -177,14 +250,19 @@ inline ShotValues DeterministicIgbt(const Pulse& P) {
     return {Ic, std::max(0.1, Ic / 100.0 * (16.0 - Vg) / 2.0 + 0.5), Vg};
 }
 
-class SeriesFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
+// The controller wired to a fake window, device and oscilloscope, on a clock the test moves.
+struct SeriesRig {
+    SeriesRig() {
         scope.Device = &device;
         scope.Model = DeterministicIgbt;
+        device.OnPulse = [this] { scope.pulseFired(); };
         series.Attach(&view, &device, &scope);
         series.Clock = [this] { return now; };
-        series.Wait = [this](quint16 Ms) { waited += Ms; };
+        series.Wait = [this](quint16 Ms) {
+            waited += Ms;
+            if (whilePausing)
+                whilePausing();
+        };
         view.Controls.laststrom = 25.0;
         view.Controls.Lastdauer = 100.0;
         view.Controls.GateSpannung = 15.0;
@@ -199,16 +277,18 @@ protected:
         view.Controls.MaxStromText_T = QStringLiteral("200");
         view.Controls.Spannung_T = 3.0;
     }
+    SeriesRig(const SeriesRig&) = delete;
+    SeriesRig& operator=(const SeriesRig&) = delete;
 
-    // The device's parameter answer reaches the link.
+    // The device's parameter answer reaches the link, which reports it to the series.
     void answerG() {
+        device.Unanswered = std::max(0, device.Unanswered - 1);
         device.Answered = true;
         series.ParameterAnswerParsed();
     }
-    // One poll; the capture is complete when "S" has been sent to an armed oscilloscope.
+    // One poll; the capture of a pulse fired into the armed oscilloscope is complete by then.
     void poll() {
-        if (scope.Status == 2 && !device.Sent.isEmpty() && device.Sent.last() == "S")
-            scope.Status = 3;
+        scope.completeCapture();
         series.ADCTimerTimer();
     }
     // Runs the series tick by tick until the pacing timer stays off; returns the pulses fired.
@@ -230,6 +310,180 @@ protected:
     TSeriesController series;
     qint64 now = 1000;
     int waited = 0;
+    // Runs inside the series' short pauses, where the program runs pending events.
+    std::function<void()> whilePausing;
+};
+
+class SeriesFixture : public ::testing::Test, protected SeriesRig {};
+
+// What can happen to the series, one event at a time.
+enum class SeriesEvent : char {
+    Press = 'P',   // the operator's start command (space key, status light)
+    Tick = 'T',    // the pacing timer, when it runs
+    Answer = 'A',  // the device's parameter answer (to the oldest "G" still open, or a stray one)
+    Capture = 'C', // the capture of the pulse fired into the armed oscilloscope completes
+    Poll = 'O',    // the oscilloscope poll, when it runs
+    Late = 'L',    // the clock moves on by the parameter answer's time limit
+    Error = 'E',   // the device reports an error (instead of the oldest open answer)
+    Lost = 'X',    // the port breaks down; unanswered commands are gone
+};
+
+inline std::string eventText(const std::vector<SeriesEvent>& Events) {
+    std::string Text;
+    for (SeriesEvent Event : Events)
+        Text += static_cast<char>(Event);
+    return Text;
+}
+
+// Delivers a sequence of events to a fresh series. With Nested, the next event is delivered
+// inside a message or a pause of the series whenever one comes, as the message window and the
+// pauses run pending events in the program.
+struct SeriesEventWorld : SeriesRig {
+    // With Overflowing, every shot overflows, and its evaluation shows a message.
+    explicit SeriesEventWorld(qint32 Mode, bool Overflowing = false) {
+        view.Mode = Mode;
+        if (Overflowing) {
+            scope.Model = [](const Pulse& P) {
+                ShotValues Values = DeterministicIgbt(P);
+                Values.OverV = true;
+                return Values;
+            };
+        }
+        view.ADCTimer = true; // the poll runs from the start of the instrument on
+        view.Controls.MaxStrom_A = 1000.0;
+        const auto Inside = [this] {
+            if (!nested || depth > 0 || pending.empty())
+                return;
+            const SeriesEvent Event = pending.front();
+            pending.pop_front();
+            ++depth;
+            deliver(Event);
+            --depth;
+        };
+        view.WhileShowing = Inside;
+        whilePausing = Inside;
+    }
+
+    void run(const std::vector<SeriesEvent>& Events, bool Nested) {
+        nested = Nested;
+        pending.assign(Events.begin(), Events.end());
+        while (!pending.empty()) {
+            const SeriesEvent Event = pending.front();
+            pending.pop_front();
+            deliver(Event);
+        }
+        nested = false;
+    }
+
+    void deliver(SeriesEvent Event) {
+        switch (Event) {
+        case SeriesEvent::Press:
+            series.StartStopSeries();
+            break;
+        case SeriesEvent::Tick:
+            if (view.Progtimer)
+                series.ProgtimerTimer();
+            break;
+        case SeriesEvent::Answer:
+            answerG();
+            break;
+        case SeriesEvent::Capture:
+            scope.completeCapture();
+            break;
+        case SeriesEvent::Poll:
+            if (view.ADCTimer)
+                series.ADCTimerTimer();
+            break;
+        case SeriesEvent::Late:
+            now += TSeriesController::GAnswerTimeoutMs;
+            break;
+        case SeriesEvent::Error:
+            device.Unanswered = std::max(0, device.Unanswered - 1);
+            series.ErrorReported();
+            break;
+        case SeriesEvent::Lost:
+            if (series.FireShotBusy())
+                ++firingsEndedByPortLoss;
+            device.Open = false;
+            device.Unanswered = 0;
+            series.PortLost();
+            break;
+        }
+    }
+
+    // Nobody answers and no capture completes any more; the clock and the timers go on until
+    // every time limit has passed.
+    void settle() {
+        constexpr qint64 StepMs = 500;
+        const qint64 Until =
+            now + 4 * (TSeriesController::GAnswerTimeoutMs + TSeriesController::CaptureTimeoutMs);
+        while (now < Until) {
+            now += StepMs;
+            if (view.Progtimer)
+                series.ProgtimerTimer();
+            if (view.ADCTimer)
+                series.ADCTimerTimer();
+        }
+    }
+
+    int count(const QString& Command) const {
+        return device.Sent.count(Command) + device.Dropped.count(Command);
+    }
+    int messagesWith(const QString& Part) const { return view.Messages.filter(Part).size(); }
+
+    // Every "G" of a firing ends in an "S" or in a message; nothing is left running after the
+    // time limits; no capture ready to be read was armed over, and a pulse still coming only
+    // after its end was reported; and the next start command fires and is evaluated. Returns
+    // what failed, empty when nothing did.
+    std::string check() {
+        std::string Failed;
+        const auto Expect = [&Failed](bool Holds, const std::string& What) {
+            if (!Holds)
+                Failed += What + "; ";
+        };
+        Expect(scope.DiscardedReady == 0, "armed over a capture ready to be read");
+        settle();
+        const int Ended = messagesWith(QStringLiteral("Kein Impuls ausgelöst"));
+        Expect(count("G") == count("S") + Ended + firingsEndedByPortLoss,
+               "a firing ended without a pulse or a message: G " + std::to_string(count("G")) +
+                   ", S " + std::to_string(count("S")) + ", ended " +
+                   std::to_string(Ended + firingsEndedByPortLoss));
+        const int NoCapture = messagesWith(QStringLiteral("keine Messdaten"));
+        Expect(scope.DiscardedInFlight == 0 || NoCapture > 0,
+               "a capture still coming was armed over without a message");
+        Expect(scope.Reads + NoCapture >= scope.Captured,
+               "a captured pulse was neither evaluated nor reported");
+        Expect(!series.FireShotBusy(), "FireShotBusy still set");
+        Expect(series.FireState() == TSeriesController::TFire::None, "a firing is left");
+        Expect(series.CaptureState() == TSeriesController::TCapture::None, "a capture is left");
+        Expect(series.State() == TSeriesController::TState::Idle,
+               "state " + TSeriesController::StateName(series.State()).toStdString());
+        Expect(view.ADCTimer, "the poll stopped");
+        if (!Failed.empty())
+            return Failed;
+
+        // One more start command fires and its capture is evaluated.
+        device.Open = true;
+        const int G = count("G");
+        const int S = count("S");
+        const int Reads = scope.Reads;
+        series.StartStopSeries();
+        if (view.Mode != ModeManualShot) {
+            now += 200;
+            series.ProgtimerTimer();
+        }
+        Expect(count("G") == G + 1, "the next start command sent no G");
+        answerG();
+        Expect(count("S") == S + 1, "the next start command fired no pulse");
+        poll();
+        Expect(scope.Reads == Reads + 1, "the next pulse was not evaluated");
+        return Failed;
+    }
+
+    std::deque<SeriesEvent> pending;
+    bool nested = false;
+    int depth = 0;
+    int firingsEndedByPortLoss = 0;
 };
 
 } // namespace seriestest

@@ -158,12 +158,15 @@ TEST_F(LinkFixture, ParameterAnswerFillsTheEditsAndTheRange) {
         Link.Use_Risetime = Row.Risetime;
         Link.RangeAIndex = 2;
         Link.GAnswered = false;
+        Link.GAnswerDropped = false;
         View.Edits = Before;
         View.Trace.clear();
         SignalLog RangeChanged(Link, &TDeviceLink::RangeAChanged);
         Port.Deliver(Row.Answer);
         const std::string Line = Row.Answer.toStdString();
         EXPECT_EQ(Link.GAnswered, Row.Applied) << Line;
+        // Kept for the series: a pulse that waited in vain names the unreadable answer.
+        EXPECT_EQ(Link.GAnswerDropped, !Row.Applied) << Line;
         EXPECT_EQ(Link.RangeAIndex, Row.Range) << Line;
         EXPECT_EQ(RangeChanged.count(), Row.Range != 2 ? 1 : 0) << Line;
         EXPECT_DOUBLE_EQ(View.Edits.LastStrom, Row.Shown.LastStrom) << Line;

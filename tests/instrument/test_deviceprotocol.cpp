@@ -206,8 +206,11 @@ TEST(DeviceProtocol, SetpointValuesRoundLikeTheDevicesExamples) {
         {25.0, 10, 250},
         {15.0, 100, 1500},
         {10.0, 100, 1000},
+        {0.125, 100, 12}, // 12.5 exactly: to the even neighbour
+        {600.0, 10, 6000},
         {-12.25, 10, -122},
         {1e12, 10, std::numeric_limits<qint32>::max()},
+        {-1e12, 10, std::numeric_limits<qint32>::min()},
     };
     for (const Case& Row : Cases)
         EXPECT_EQ(RoundScaled(Row.Value, Row.Factor), Row.Rounded)

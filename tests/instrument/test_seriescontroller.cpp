@@ -1,6 +1,6 @@
-// The measurement series without a window: the pure steps (setpoint rounding, measuring window,
-// bisection, status light), then manual shots, output and transfer characteristics with their
-// stop conditions, the waits that end with a message, and the start of the instrument.
+// The measurement series without a window: the pure steps (measuring window, bisection, status
+// light), then manual shots, output and transfer characteristics with their stop conditions, the
+// waits that end with a message, and the start of the instrument.
 
 #include "series_fakes.h"
 
@@ -23,20 +23,6 @@ std::vector<qint32> currents(const std::vector<Pulse>& Pulses) {
 }
 
 } // namespace
-
-TEST(SeriesSteps, SetpointRoundingHalfToEvenInExtendedPrecision) {
-    struct Case {
-        double Value;
-        qint32 Factor;
-        qint32 Expected;
-    };
-    for (const Case& Row : {Case{12.25, 10, 122}, Case{12.35, 10, 123}, Case{12.45, 10, 124},
-                            Case{10.0, 10, 100}, Case{15.0, 100, 1500}, Case{10.0, 100, 1000},
-                            Case{0.125, 100, 12}, Case{600.0, 10, 6000}}) {
-        EXPECT_EQ(RoundedSetpoint(Row.Value, Row.Factor), Row.Expected)
-            << Row.Value << " x " << Row.Factor;
-    }
-}
 
 TEST(SeriesSteps, MeasuringWindowEndsOffsetMinusTenBeforeThePulseEnd) {
     struct Case {
@@ -442,6 +428,41 @@ TEST_F(SeriesFixture, UnansweredParameterQueryEndsTheSeriesAfterTheTimeLimit) {
     EXPECT_EQ(runSeries(), 3);
 }
 
+TEST_F(SeriesFixture, PulseWithoutAnAnswerNamesTheCauseAfterTheSameTimeLimit) {
+    struct Case {
+        const char* Name;
+        bool PortCannotOpen; // the port was lost and cannot be opened again
+        bool Unreadable;     // the link dropped an answer it could not read
+        const char* Message;
+    };
+    const Case Cases[] = {
+        {"no answer", false, false,
+         "Das Gerät antwortet nicht auf die Parameterabfrage.<BR>Kein Impuls ausgelöst."},
+        {"unreadable answer", false, true,
+         "Die Antwort des Geräts auf die Parameterabfrage war nicht lesbar.<BR>Kein Impuls "
+         "ausgelöst."},
+        {"no open port", true, false,
+         "Die Schnittstelle zum Gerät ließ sich nicht öffnen.<BR>Kein Impuls ausgelöst."},
+    };
+    for (const Case& Row : Cases) {
+        SCOPED_TRACE(Row.Name);
+        view.Messages.clear();
+        device.Open = !Row.PortCannotOpen;
+        device.OpenFails = Row.PortCannotOpen;
+        series.StartStopSeries();
+        ASSERT_TRUE(series.FireShotBusy());
+        device.Unreadable = Row.Unreadable;
+        now += TSeriesController::GAnswerTimeoutMs - 1;
+        poll();
+        EXPECT_TRUE(view.Messages.isEmpty());
+        now += 1;
+        poll();
+        EXPECT_EQ(view.Messages, QStringList{QString::fromUtf8(Row.Message)});
+        EXPECT_FALSE(series.FireShotBusy());
+        EXPECT_FALSE(device.Sent.contains("S"));
+    }
+}
+
 TEST_F(SeriesFixture, ErrorReportInsteadOfTheParameterAnswerFiresNothing) {
     view.Mode = ModeManualShot;
     series.StartStopSeries();
@@ -454,6 +475,22 @@ TEST_F(SeriesFixture, ErrorReportInsteadOfTheParameterAnswerFiresNothing) {
     series.ErrorReported();
     EXPECT_EQ(view.Messages.size(), 1);
     series.StartStopSeries();
+    answerG();
+    EXPECT_EQ(device.Sent.last(), "S");
+}
+
+TEST_F(SeriesFixture, AnswerReportQueuedBeforeThePulsesQueryDoesNotFireIt) {
+    series.StartStopSeries();
+    now += TSeriesController::GAnswerTimeoutMs;
+    poll();
+    ASSERT_FALSE(series.FireShotBusy());
+    // The late answer is parsed; its report to the series is still queued when the next press
+    // asks anew.
+    device.Answered = true;
+    series.StartStopSeries();
+    series.ParameterAnswerParsed();
+    EXPECT_EQ(series.FireState(), TSeriesController::TFire::AwaitingAnswer);
+    EXPECT_FALSE(device.Sent.contains("S"));
     answerG();
     EXPECT_EQ(device.Sent.last(), "S");
 }

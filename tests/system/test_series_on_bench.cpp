@@ -116,6 +116,34 @@ TEST_F(SeriesOnBench, ErrorReportInsteadOfTheParametersFiresNothing) {
     EXPECT_TRUE(bench->logEntries(QStringLiteral("PULSE")).isEmpty());
 }
 
+// The end of a pulse that got no usable answer says what the program knows of the cause.
+TEST_F(SeriesOnBench, UnreadableParameterAnswerIsNamedAsSuch) {
+    // The calibration is the first answer, the answer to the pulse's "G" the second.
+    start({QStringLiteral("--garble-answer=2")}, {});
+    window->StartStopSeries();
+    ASSERT_TRUE(waitFor([this] { return messageContains("nicht lesbar"); }, SeriesMs))
+        << messages.join(" | ").toStdString();
+    EXPECT_FALSE(messageContains("antwortet nicht")) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(bench->logEntries(QStringLiteral("PULSE")).isEmpty());
+    EXPECT_FALSE(window->Series.FireShotBusy());
+}
+
+TEST_F(SeriesOnBench, PortThatCannotBeOpenedAgainIsNamedAsSuch) {
+    start({QStringLiteral("--close-after-pulses=1")}, {});
+    window->StartStopSeries();
+    ASSERT_TRUE(
+        waitFor([this] { return messageContains("Verbindung zum Gerät unterbrochen"); }, SeriesMs))
+        << messages.join(" | ").toStdString();
+    ASSERT_TRUE(waitFor([this] { return window->Series.State() == TState::Idle; }, SeriesMs));
+    messages.clear();
+    window->StartStopSeries(); // the port is gone: "G" cannot be sent
+    ASSERT_TRUE(waitFor([this] { return messageContains("Kein Impuls"); }, SeriesMs))
+        << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messageContains("ließ sich nicht öffnen")) << messages.join(" | ").toStdString();
+    EXPECT_FALSE(messageContains("antwortet nicht")) << messages.join(" | ").toStdString();
+    EXPECT_FALSE(window->Series.FireShotBusy());
+}
+
 TEST_F(SeriesOnBench, IncompleteCalibrationKeepsTheStartWaitingAndTheWindowUsable) {
     start({QStringLiteral("--short-calibration")}, {}, false);
     ASSERT_TRUE(
