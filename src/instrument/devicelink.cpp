@@ -171,6 +171,10 @@ void TDeviceLink::SendCmd(const QString& Text) {
         return;
     AddDebugLine(QStringLiteral("-> ") + EscapeControlChars(Line));
     Port.write(toCp1252(Line));
+    if (Text == CmdCalibration && !CalibrationWaiting) {
+        CalibrationWaiting = true;
+        CalibrationShortShown = false;
+    }
 }
 
 void TDeviceLink::tkportRxChar() {
@@ -187,8 +191,21 @@ void TDeviceLink::tkportRxChar() {
         RxBuffer += Bytes;
         if (RxBuffer.contains(AnswerEnd))
             ParseReplies();
+        DropOverflow();
     }
     Receiving = false;
+}
+
+void TDeviceLink::DropOverflow() {
+    if (RxBuffer.size() <= RxBufferLimit || RxBuffer.contains(AnswerEnd))
+        return;
+    // All of it: whatever arrives next starts a fresh line instead of trailing the noise.
+    RxBuffer.clear();
+    if (RxOverflowNoted)
+        return;
+    RxOverflowNoted = true;
+    AddDebugLine(
+        TranslateText(QStringLiteral("Empfangspuffer voll: Zeichen ohne \"#\" verworfen")));
 }
 
 void TDeviceLink::ParseReplies() {
@@ -196,6 +213,7 @@ void TDeviceLink::ParseReplies() {
         const std::optional<QByteArray> Line = TakeAnswerLine(RxBuffer);
         if (!Line)
             return;
+        RxOverflowNoted = false;
         switch (ClassifyAnswer(*Line)) {
         case TAnswerKind::Error:
             HandleError(*Line);
@@ -270,7 +288,11 @@ void TDeviceLink::HandleCalibration(const QByteArray& Line) {
     for (int Index = 0; Index < static_cast<int>(Answer.Values.size()); ++Index)
         Write(Index, Answer.Values[Index]);
     if (!Answer.complete()) {
-        ShowInfo(TranslateText(QStringLiteral("Kalibrierwerte unvollständig")));
+        // The start repeats its request every few seconds: the operator hears once per wait.
+        const bool Report = !CalibrationWaiting || !CalibrationShortShown;
+        CalibrationShortShown = CalibrationWaiting;
+        if (Report)
+            ShowInfo(TranslateText(QStringLiteral("Kalibrierwerte unvollständig")));
         emit CalibrationAnswered(false);
         return;
     }
@@ -292,6 +314,7 @@ void TDeviceLink::HandleCalibration(const QByteArray& Line) {
     AddDebugLine(RangeLine(QStringLiteral("   ADC VG  "), HS4.ActiveRangeVg.Fullrange,
                            HS4.ActiveRangeVg.Offset, GateDecimals));
     HS4.DeviceCalibrated = true;
+    CalibrationWaiting = false;
     emit CalibrationAnswered(true);
 }
 

@@ -46,6 +46,10 @@ QSerialPort::Parity ParityFromSetting(const QString& Parity);
 // Where a port name points: a name without a folder lies under /dev.
 QString PortDevicePath(const QString& Port);
 
+// Most bytes the link keeps waiting for a "#". The longest answer, the calibration, is a few
+// hundred bytes: text beyond this without its "#" is noise on the line, not an answer.
+inline constexpr qsizetype RxBufferLimit = 4096;
+
 class TDeviceLink : public QObject {
     Q_OBJECT
 public:
@@ -64,7 +68,8 @@ public:
     bool EnsurePortOpen();
     // Sends Text and its ";"; dropped while a shot is read out or the program closes.
     void SendCmd(const QString& Text);
-    // Bound to the port's readyRead.
+    // Bound to the port's readyRead. Text that outgrows RxBufferLimit without a "#" is dropped,
+    // noted once in the debug trace until the next answer arrives.
     void tkportRxChar();
     // Handles every complete answer in RxBuffer.
     void ParseReplies();
@@ -116,9 +121,16 @@ private:
     void HandleError(const QByteArray& Line);
     void HandleParameters(const QByteArray& Line);
     void HandleCalibration(const QByteArray& Line);
+    void DropOverflow();
     void PortError(QSerialPort::SerialPortError Error);
 
     QIODevice& Port;
     THS4Binding& HS4;
     bool Receiving = false;
+    // Noise without a "#" has been dropped and noted; cleared by the next answer.
+    bool RxOverflowNoted = false;
+    // A calibration wait runs from a "K" sent while none is outstanding until a complete answer;
+    // the repeated requests belong to it, and a short answer is reported once in it.
+    bool CalibrationWaiting = false;
+    bool CalibrationShortShown = false;
 };

@@ -323,3 +323,104 @@ TEST_F(LinkFixture, SetpointsOfEachMode) {
         EXPECT_EQ(Link.SetpointUG, Fields.last().toInt());
     }
 }
+
+namespace {
+
+// A link of its own for each row of a table: its port, oscilloscope tables and messages.
+struct OwnLink {
+    OwnLink() {
+        Link.View = &View;
+        Link.Wait = [](quint16) {};
+        Link.ShowError = [this](const QString& Text) { Errors << Text; };
+        Link.ShowInfo = [this](const QString& Text) { Infos << Text; };
+    }
+    THS4Binding HS4;
+    ScriptedPort Port;
+    LinkView View;
+    TDeviceLink Link{Port, HS4};
+    QStringList Errors;
+    QStringList Infos;
+};
+
+} // namespace
+
+TEST_F(LinkFixture, ShortCalibrationIsReportedOncePerWait) {
+    // K: the calibration is requested, s: a short answer arrives, c: a complete one.
+    struct Case {
+        const char* Events;
+        int Messages;
+        bool Calibrated;
+    };
+    const Case Cases[] = {
+        {"Ks", 1, false},
+        // The start asks again every few seconds: one wait, however often it asks.
+        {"KsKsKsKs", 1, false},
+        {"KssKs", 1, false},
+        {"KsKsc", 1, true},
+        // A request after the complete answer is a new wait.
+        {"KscKsKs", 2, true},
+        {"KcKsc", 1, true},
+        // Answers nobody waits for are each reported, and take back no calibration.
+        {"ss", 2, false},
+        {"sKs", 2, false},
+        {"Kcs", 1, true},
+        {"Kcss", 2, true},
+    };
+    const QByteArray Complete = "K:20012,-480,40021,350,100037,-220,200054,500,"
+                                "1003,-20,2006,15,4011,-12,8019,18,200043,-100,#\r\n";
+    for (const Case& Row : Cases) {
+        OwnLink Own;
+        ASSERT_TRUE(Own.Link.OpenPort());
+        double LastFullrange = 0.0; // of voltage range 0, as the last answer gave it
+        for (const char* Event = Row.Events; *Event != '\0'; ++Event) {
+            switch (*Event) {
+            case 'K':
+                Own.Link.SendCmd(QStringLiteral("K"));
+                break;
+            case 's':
+                Own.Port.Deliver(CalibrationAnswer(17));
+                LastFullrange = 2.0;
+                break;
+            case 'c':
+                Own.Port.Deliver(Complete);
+                LastFullrange = 2.0012;
+                break;
+            }
+        }
+        EXPECT_EQ(Own.Infos.count("Kalibrierwerte unvollständig"), Row.Messages) << Row.Events;
+        EXPECT_EQ(Own.Infos.size(), Own.Infos.count("Kalibrierwerte unvollständig")) << Row.Events;
+        EXPECT_EQ(Own.HS4.DeviceCalibrated, Row.Calibrated) << Row.Events;
+        // Every answer writes what it holds, short or not, reported or not.
+        EXPECT_DOUBLE_EQ(Own.HS4.RangeV[0].Fullrange, LastFullrange) << Row.Events;
+    }
+}
+
+TEST_F(LinkFixture, NoiseWithoutAnswerEndIsCappedAndTheNextAnswerIsRead) {
+    OpenQuietly();
+    const QString Note = QStringLiteral("Empfangspuffer voll: Zeichen ohne \"#\" verworfen");
+    // Letters of every answer kind in the noise: none of it may reach the parser.
+    QByteArray Noise;
+    while (Noise.size() < 1000)
+        Noise += "E3,G:250,K:1,\x7f\r\n";
+    Noise.truncate(1000);
+    for (int Piece = 0; Piece < 64; ++Piece) {
+        Port.Deliver(Noise);
+        ASSERT_LE(Link.RxBuffer.size(), RxBufferLimit) << Piece;
+    }
+    EXPECT_EQ(View.Trace.count(Note), 1);
+    // A piece larger than the limit goes as a whole; then an answer arrives on a clean line.
+    Port.Deliver(QByteArray(2 * RxBufferLimit, 'x'));
+    EXPECT_TRUE(Link.RxBuffer.isEmpty());
+    Port.Deliver(OtherParameters);
+    EXPECT_TRUE(Link.GAnswered);
+    EXPECT_DOUBLE_EQ(View.Edits.LastStrom, 12.3);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+    EXPECT_TRUE(Infos.isEmpty()) << Infos.join('|').toStdString();
+    EXPECT_EQ(View.Trace.count(Note), 1);
+    // After an answer, the next burst of noise is noted again.
+    Port.Deliver(QByteArray(RxBufferLimit + 1, 'x'));
+    EXPECT_EQ(View.Trace.count(Note), 2);
+    // Up to the limit the text waits for its "#".
+    Port.Deliver(QByteArray(RxBufferLimit, 'x'));
+    EXPECT_EQ(Link.RxBuffer.size(), RxBufferLimit);
+}

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <memory>
+
 #include "igbtmodel.h"
 #include "thdtimer.h"
 #include "tk470_widgets.h"
@@ -146,10 +148,23 @@ TEST_F(SeriesOnBench, PortThatCannotBeOpenedAgainIsNamedAsSuch) {
 
 TEST_F(SeriesOnBench, IncompleteCalibrationKeepsTheStartWaitingAndTheWindowUsable) {
     start({QStringLiteral("--short-calibration")}, {}, false);
-    ASSERT_TRUE(
-        waitFor([this] { return messageContains("Kalibrierwerte unvollständig"); }, StartMs));
-    // The request is repeated and the operator told once.
-    ASSERT_TRUE(waitFor([this] { return commands().count(QStringLiteral("K")) >= 2; }, StartMs));
+    // The start repeats its request on the series' clock, which the test moves on; the window's
+    // start sequence has not run yet.
+    auto Now = std::make_shared<qint64>(0);
+    window->Series.Clock = [Now] { return *Now; };
+    auto ShortAnswers = std::make_shared<int>(0);
+    QObject::connect(link.get(), &TDeviceLink::CalibrationAnswered, window.get(),
+                     [ShortAnswers](bool Complete) { *ShortAnswers += Complete ? 0 : 1; });
+    ASSERT_TRUE(waitFor([&] { return *ShortAnswers == 1; }, StartMs));
+    constexpr int Repeats = 3;
+    for (int Repeat = 1; Repeat <= Repeats; ++Repeat) {
+        *Now += TSeriesController::CalibrationRepeatMs;
+        ASSERT_TRUE(waitFor([&] { return *ShortAnswers == 1 + Repeat; }, StartMs)) << Repeat;
+    }
+    EXPECT_EQ(commands().count(QStringLiteral("K")), 1 + Repeats);
+    // One wait, one message each: the short answer's and the start's own.
+    EXPECT_EQ(messages.count(QStringLiteral("Kalibrierwerte unvollständig")), 1)
+        << messages.join(" | ").toStdString();
     EXPECT_EQ(messages.filter(QStringLiteral("noch keine Kalibrierwerte")).size(), 1);
     EXPECT_EQ(window->Series.StartPhase(), TSeriesController::TStartPhase::Calibrating);
     window->StartStopSeries();
