@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vectorstate.h"
+
 namespace {
 
 constexpr std::int64_t RawZero = 32768;
@@ -130,6 +132,7 @@ bool EvaluateShot(const TRawRecord& Raw, const TShotSetup& Setup, TSchuss& Schus
     const Conversion ToV(Setup.RangeV, Window);
     const Conversion ToA(Setup.RangeA, Window);
     const Conversion ToVg(Setup.RangeVg, Window);
+    ClearUpperVectorState();
     if (Window == 1)
         OnePass<false, std::uint32_t>{Raw, Window, Count, ToV, ToA, ToVg, FirstTime, dt}(
             V, I, Vg, t, HighestV, HighestA);
