@@ -14,12 +14,15 @@ constexpr double MillisecondsPerSecond = 1000.0;
 // Up to this many samples of 16 bits sum up within 32 bits.
 constexpr qint32 WindowFor32BitSums = 65537;
 
-// Gives Values Count entries without touching an array a chart still shares.
-double* freshArray(TChartValues& Values, qint32 Count) {
-    if (Values.isDetached())
-        Values.resize(Count);
-    else
-        Values = TChartValues(Count);
+// Gives Values Count entries without touching an array a chart still shares: a shared array
+// trades places with the spare, which is filled when nobody holds it any more.
+double* freshArray(TChartValues& Values, TChartValues& Spare, qint32 Count) {
+    if (!Values.isDetached()) {
+        Values.swap(Spare);
+        if (!Values.isDetached())
+            Values = TChartValues();
+    }
+    Values.resize(Count);
     return Values.data();
 }
 
@@ -112,10 +115,10 @@ bool EvaluateShot(const TRawRecord& Raw, const TShotSetup& Setup, TSchuss& Schus
     // A record shorter than the averaging window has no output sample at all.
     const qint32 Count = Samples >= Window ? Samples - Window + 1 : 0;
     Schuss.Count = Count;
-    double* t = freshArray(Schuss.t, Count);
-    double* I = freshArray(Schuss.I, Count);
-    double* V = freshArray(Schuss.V, Count);
-    double* Vg = freshArray(Schuss.Vg, Count);
+    double* t = freshArray(Schuss.t, Schuss.Sparet, Count);
+    double* I = freshArray(Schuss.I, Schuss.SpareI, Count);
+    double* V = freshArray(Schuss.V, Schuss.SpareV, Count);
+    double* Vg = freshArray(Schuss.Vg, Schuss.SpareVg, Count);
     if (Count == 0) {
         Schuss.Ic = Schuss.Vce = Schuss.Vge = 0.0;
         Schuss.LastTime = 0.0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -264,6 +265,65 @@ TEST_F(ReadShotTest, ArraysAChartStillHoldsKeepTheFirstShot) {
     EXPECT_EQ(Schuss.V.size(), 40);
     expectNear(Schuss.V[39], expected(driver.Data[0], HS4->ActiveRangeV, 1, 39), "V", 39);
     EXPECT_DOUBLE_EQ(Schuss.t[0], -5.0);
+}
+
+// Shot after shot, charts keep the sets of the last Holders shots. Whatever they hold never
+// changes, and every shot has the values of a shot read into a fresh object. With one holder
+// (the main chart) a shot refills the set of the shot before the last, with none its own: a
+// series of shots of one length allocates no arrays once it runs.
+TEST_F(ReadShotTest, ASeriesOfShotsTakesTurnsWithTwoSetsOfArrays) {
+    struct Case {
+        int Holders;                      // how many of the latest shots' sets are held
+        std::vector<qint32> Oversampling; // per shot: a change of length as well
+        int Refills;                      // shots back whose storage is filled again, 0: any
+    };
+    using Set = std::array<TChartValues, 4>;
+    auto setOf = [](const TSchuss& Shot) { return Set{Shot.V, Shot.I, Shot.Vg, Shot.t}; };
+    auto contents = [](const Set& Arrays) {
+        std::vector<std::vector<double>> Copy;
+        for (const TChartValues& Array : Arrays)
+            Copy.emplace_back(Array.begin(), Array.end());
+        return Copy;
+    };
+    auto storage = [](const TSchuss& Shot) {
+        return std::vector<const double*>{Shot.V.constData(), Shot.I.constData(),
+                                          Shot.Vg.constData(), Shot.t.constData()};
+    };
+    HS4->Messzeit1 = -10;
+    HS4->Messzeit2 = 100;
+    for (const Case& Row :
+         {Case{0, {1, 1, 1, 1}, 1}, Case{1, {1, 1, 1, 1, 1}, 2}, Case{2, {1, 1, 1, 1, 1}, 0},
+          Case{1, {1, 4, 1, 4, 1}, 0}, Case{0, {1, 4, 1}, 0}, Case{2, {4, 1, 4, 1}, 0}}) {
+        TSchuss Shot;
+        std::vector<Set> Held; // the charts' sets, oldest first
+        std::vector<std::vector<const double*>> Storage;
+        for (size_t Index = 0; Index < Row.Oversampling.size(); ++Index) {
+            const std::string Trace =
+                "holders " + std::to_string(Row.Holders) + " shot " + std::to_string(Index);
+            std::vector<std::vector<std::vector<double>>> HeldBefore;
+            for (const Set& Arrays : Held)
+                HeldBefore.push_back(contents(Arrays));
+
+            randomRecord(40, 100 + static_cast<unsigned>(Index));
+            HS4->Oversampling = Row.Oversampling[Index];
+            ASSERT_TRUE(HS4->ReadShot(Shot)) << Trace;
+
+            for (size_t Kept = 0; Kept < Held.size(); ++Kept)
+                EXPECT_EQ(contents(Held[Kept]), HeldBefore[Kept]) << Trace << " held " << Kept;
+            TSchuss Fresh;
+            ASSERT_TRUE(HS4->ReadShot(Fresh));
+            EXPECT_EQ(contents(setOf(Shot)), contents(setOf(Fresh))) << Trace;
+            EXPECT_EQ(Shot.Count, Fresh.Count) << Trace;
+            Storage.push_back(storage(Shot));
+            if (Row.Refills > 0 && static_cast<int>(Index) >= Row.Refills) {
+                EXPECT_EQ(Storage[Index], Storage[Index - Row.Refills]) << Trace;
+            }
+
+            Held.push_back(setOf(Shot));
+            if (static_cast<int>(Held.size()) > Row.Holders)
+                Held.erase(Held.begin());
+        }
+    }
 }
 
 TEST_F(ReadShotTest, NothingToReadLeavesTheShotAlone) {
