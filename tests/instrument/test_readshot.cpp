@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <tuple>
 
 #include "hs4stub.h"
 #include "tschuss.h"
@@ -147,6 +148,10 @@ TEST_F(ReadShotTest, OverflowAboveTheLimitOnVoltageAndCurrentOnlyOnceTheWindowIs
              Case{0, 65504, 5, 1, false, false},
              Case{0, 65505, 5, 1, true, false},
              Case{2, 65535, 5, 1, false, false},
+             // Samples are looked at eight at a time: the last of a group and one after it.
+             Case{1, 65505, 7, 1, false, true},
+             Case{0, 65505, 8, 1, true, false},
+             Case{0, 65505, 9, 2, true, false},
              // Before the averaging window is first full (indices 0 .. 2 for 4) nothing is tested.
              Case{1, 65535, 2, 4, false, false},
              Case{0, 65535, 0, 4, false, false},
@@ -224,21 +229,33 @@ TEST_F(ReadShotTest, RecordShorterThanTheWindowGivesAnEmptyShot) {
     EXPECT_DOUBLE_EQ(Schuss.Ic, 0.0);
 }
 
+// Window sums of full-scale (or zero) samples near and beyond what 32 bits hold: with the zero
+// corrections of the fixture, 65528 current samples of 65535 are the most that fit, and 65530
+// voltage samples of 0.
 TEST_F(ReadShotTest, LongAveragingWindowsOfFullScaleSamplesStayExact) {
-    // 70000 samples of 65535 sum beyond 32 bits.
-    for (const qint32 Window : {65537, 70000}) {
-        const std::vector<std::uint16_t> Full(Window + 4, 65535);
-        record(Full, Full, Full);
-        HS4->Oversampling = Window;
+    struct Case {
+        qint32 Window;
+        std::uint16_t Raw;
+    };
+    for (const Case& Row : {Case{65528, 65535}, Case{65529, 65535}, Case{65530, 0}, Case{65531, 0},
+                            Case{65537, 65535}, Case{70000, 65535}, Case{70000, 0}}) {
+        const std::vector<std::uint16_t> Same(Row.Window + 4, Row.Raw);
+        record(Same, Same, Same);
+        HS4->Oversampling = Row.Window;
         HS4->Messzeit1 = -1e9;
         HS4->Messzeit2 = 1e9;
-        ASSERT_TRUE(HS4->ReadShot(Schuss)) << Window;
+        ASSERT_TRUE(HS4->ReadShot(Schuss)) << Row.Window;
         ASSERT_EQ(Schuss.Count, 5);
-        const TActiveRange& A = HS4->ActiveRangeA;
-        const double Top = (65535 - 32768 + A.ZeroCounts) * A.Fullrange * 2 / 65535 + A.Offset;
-        for (int j = 0; j < 5; ++j)
-            expectNear(Schuss.I[j], Top, "I ", j);
-        expectNear(Schuss.Ic, Top, "Ic ", Window);
+        for (const auto& [Values, Range, Name] :
+             {std::tuple{&Schuss.V, &HS4->ActiveRangeV, "V "},
+              std::tuple{&Schuss.I, &HS4->ActiveRangeA, "I "},
+              std::tuple{&Schuss.Vg, &HS4->ActiveRangeVg, "Vg "}}) {
+            const double Expected =
+                (Row.Raw - 32768.0 + Range->ZeroCounts) * Range->Fullrange * 2 / 65535 +
+                Range->Offset;
+            for (int j = 0; j < 5; ++j)
+                expectNear((*Values)[j], Expected, Name, Row.Window);
+        }
     }
 }
 
