@@ -1,57 +1,79 @@
-// The nearest-point search of the cursor read-out over a whole record (300000 samples), once per
-// mouse move: the chart's search beside the rule done literally (a root per sample).
+// The nearest-point search of the cursor read-out, once per mouse move, over the trajectory of a
+// whole record (300000 samples, read from a capture as the program reads it), where the program
+// runs it: in a main window of 1920 x 1080 whose chart has just been replotted with the shot and
+// whose cursor layer has just followed the mouse to its previous position.
+//
+// Goal: at most 1 ms per mouse move.
+// Reference: the rule done literally (a rounded root per sample) over the same arrays through the
+// same axes, under the same conditions.
+// Timed: only the search (manual time); the replot and the cursor's redraw before it are not.
 
 #include <benchmark/benchmark.h>
 
+#include "main_chart_scene.h"
+#include "pulse_record.h"
 #include "ratio_reporter.h"
 
+#include <QApplication>
+#include <QCheckBox>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "nearestpoint.h"
+#include "shotcurve.h"
 
 namespace {
 
-constexpr int SampleCount = 300000;
+using Clock = std::chrono::steady_clock;
+
 constexpr int Moves = 16;
 
-struct Record {
-    std::vector<double> V;
-    std::vector<double> I;
-    std::vector<std::pair<int, int>> Mouse;
-    // An 800 x 600 chart from -1.1 to 11.1 V and -11 to 111 A.
-    TAxisPixels ToX{-1.1, 60.0, 720.0 / 12.2};
-    TAxisPixels ToY{-11.0, 560.0, -530.0 / 122.0};
+struct Cursor {
+    MainChartScene Scene{FullScreenSize};
+    THS4Binding HS4{nullptr};
+    TSchuss Shot;
+    std::vector<QPoint> Mouse;
 
-    Record() {
+    Cursor() {
+        pulserecord::setUp(HS4, 1);
+        HS4.ReadShot(Shot);
+        Scene.Main->usecursor->setChecked(true);
+        Scene.drawShot(Shot);
+        const QRect Plot = Scene.Main->XYChart->axisRect()->rect();
         std::mt19937 Random(470);
-        std::normal_distribution<double> Noise(0.0, 0.05);
-        for (int Index = 0; Index < SampleCount; ++Index) {
-            const double T = static_cast<double>(Index) / SampleCount;
-            const double Current = T < 0.1 || T > 0.85 ? 0.0 : std::min(100.0, 1000.0 * (T - 0.1));
-            I.push_back(Current + Noise(Random) * 2);
-            V.push_back(Current > 0 ? 0.8 + 0.025 * Current : 0.0 + Noise(Random));
-        }
-        std::uniform_int_distribution<int> X(60, 780);
-        std::uniform_int_distribution<int> Y(30, 560);
+        std::uniform_int_distribution<int> X(Plot.left(), Plot.right());
+        std::uniform_int_distribution<int> Y(Plot.top(), Plot.bottom());
         for (int Move = 0; Move < Moves; ++Move)
             Mouse.emplace_back(X(Random), Y(Random));
     }
+
+    const TShotCurve* curve() const { return Scene.Main->SerieSchuss; }
+
+    // What runs between two searches: the chart's replot after a shot, and the cursor's redraw
+    // at the mouse's previous position.
+    void before(int Move) {
+        Scene.drawShot(Shot);
+        Scene.Main->xychartMouseMove(Mouse[(Move + Moves - 1) % Moves]);
+    }
 };
 
-const Record& record() {
-    static const Record Instance;
-    return Instance;
-}
+std::unique_ptr<Cursor> Window;
 
-TNearestPoint literal(const Record& R, int MouseX, int MouseY) {
+TNearestPoint literal(const TShotCurve* Curve, int MouseX, int MouseY) {
+    const TAxisPixels ToX = AxisPixels(Curve->keyAxis());
+    const TAxisPixels ToY = AxisPixels(Curve->valueAxis());
+    const double* V = Curve->XValues().constData();
+    const double* I = Curve->YValues().constData();
     TNearestPoint Found;
     long Best = NearestPointStartDistance;
-    for (int Index = 0; Index < SampleCount; ++Index) {
-        const long Px = std::lrint(R.ToX(R.V[Index]));
-        const long Py = std::lrint(R.ToY(R.I[Index]));
+    for (int Index = 0; Index < Curve->Count(); ++Index) {
+        const long Px = std::lrint(ToX(V[Index]));
+        const long Py = std::lrint(ToY(I[Index]));
         const double Dx = static_cast<double>(Px - MouseX);
         const double Dy = static_cast<double>(Py - MouseY);
         const long Distance = std::lrint(std::sqrt(Dx * Dx + Dy * Dy));
@@ -64,47 +86,64 @@ TNearestPoint literal(const Record& R, int MouseX, int MouseY) {
     return Found;
 }
 
+TNearestPoint search(const Cursor& W, const QPoint& Mouse) {
+    TNearestPoint Found;
+    W.Scene.Main->NearestPoint(W.curve(), Mouse.x(), Mouse.y(), Found.Distance, Found.X, Found.Y,
+                               Found.Index);
+    return Found;
+}
+
 void BM_ReferenceRootPerSample(benchmark::State& state) {
-    const Record& R = record();
-    size_t Move = 0;
+    int Move = 0;
     for (auto _ : state) {
-        const auto [X, Y] = R.Mouse[Move++ % Moves];
-        benchmark::DoNotOptimize(literal(R, X, Y));
+        Window->before(Move);
+        const QPoint Mouse = Window->Mouse[Move++ % Moves];
+        const auto Start = Clock::now();
+        benchmark::DoNotOptimize(literal(Window->curve(), Mouse.x(), Mouse.y()));
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - Start).count());
     }
 }
-BENCHMARK(BM_ReferenceRootPerSample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceRootPerSample)->UseManualTime()->MinTime(0.2)->Unit(benchmark::kMillisecond);
 
+// As in the window: the search over the arrays the chart holds, through the chart's axes.
 void BM_NearestPoint(benchmark::State& state) {
-    const Record& R = record();
-    size_t Move = 0;
+    int Move = 0;
     for (auto _ : state) {
-        const auto [X, Y] = R.Mouse[Move++ % Moves];
-        benchmark::DoNotOptimize(
-            FindNearestPoint(R.V.data(), R.I.data(), SampleCount, R.ToX, R.ToY, X, Y));
+        Window->before(Move);
+        const QPoint Mouse = Window->Mouse[Move++ % Moves];
+        const auto Start = Clock::now();
+        benchmark::DoNotOptimize(search(*Window, Mouse));
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - Start).count());
     }
     int Same = 0;
-    for (const auto& [X, Y] : R.Mouse) {
-        const TNearestPoint A = literal(R, X, Y);
-        const TNearestPoint B =
-            FindNearestPoint(R.V.data(), R.I.data(), SampleCount, R.ToX, R.ToY, X, Y);
+    for (const QPoint& Mouse : Window->Mouse) {
+        const TNearestPoint A = literal(Window->curve(), Mouse.x(), Mouse.y());
+        const TNearestPoint B = search(*Window, Mouse);
         Same += A.Index == B.Index && A.Distance == B.Distance ? 1 : 0;
     }
     state.counters["same_result_of_16"] = Same;
+    state.counters["samples"] = Window->curve()->Count();
 }
-BENCHMARK(BM_NearestPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestPoint)->UseManualTime()->MinTime(0.2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication App(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter("BM_ReferenceRootPerSample",
-                           [](const std::string& name, double time, double ratio) {
-                               std::printf("%-30s %8.3f ms per mouse move over %d samples (goal "
-                                           "2 ms), %5.2f x the root per sample\n",
-                                           name.c_str(), time, SampleCount, ratio);
-                           });
+    Window = std::make_unique<Cursor>();
+    RatioReporter reporter(
+        "BM_ReferenceRootPerSample/min_time:0.200/manual_time",
+        [](const std::string& name, double time, double ratio) {
+            std::printf("%-40s %7.3f ms per mouse move over %d samples after the chart's replot "
+                        "at 1920 x 1080 (goal 1 ms), %5.2f x the root per sample\n",
+                        name.c_str(), time, pulserecord::RecordSamples, ratio);
+        });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
+    Window.reset();
     benchmark::Shutdown();
     return 0;
 }

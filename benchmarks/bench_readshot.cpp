@@ -1,113 +1,122 @@
-// Reading one shot of 300000 samples per channel (the record of the built-in settings) must cost
-// little more than touching the data at all. Timed here: ReadShot without and with a moving
-// average of 10, beside the minimal pass over the same record (fetch the three raw channels,
-// write four double arrays, no averaging, no measuring window).
+// Reading one shot of 300000 samples per channel (the record of the built-in settings) where the
+// program reads it: in the oscilloscope poll of a main window of 1920 x 1080 that has just drawn
+// the shot before and whose chart still holds that shot's arrays.
+//
+// Goal: ReadShot with a moving average of 1 and of 10 samples takes at most 1.5 x the reference.
+// Reference: the minimal pass under the same conditions: fetch the three raw channels and write
+// four double arrays (no averaging, no measuring window) into the set of arrays the chart does
+// not hold, right after the chart has drawn the pass before. Like the read-out it first clears
+// the vector state the drawing left behind; the same pass without that clearing is timed as
+// well and shows what the drawing costs any loop that runs after it.
+// Timed: only the read (manual time); the chart's drawing between two reads is not.
+
 #include <benchmark/benchmark.h>
 
+#include "main_chart_scene.h"
+#include "pulse_record.h"
 #include "ratio_reporter.h"
 
-#include "tschuss.h"
-#include "uhs4dll.h"
+#include <QApplication>
 
+#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <memory>
 #include <vector>
+
+#include "vectorstate.h"
 
 namespace {
 
-constexpr qint32 RecordSamples = 300000;
-constexpr qint32 PreTriggerSamples = 25000;
-constexpr quint32 Samplerate_Hz = 50000000;
+using namespace pulserecord;
+using Clock = std::chrono::steady_clock;
 
-// A pulse as the driver delivers it: flat before the trigger, then rising current and falling
-// voltage with a little deterministic noise.
-struct Record {
-    std::vector<std::uint16_t> Channel[3];
-    Record() {
-        std::uint32_t Noise = 12345;
-        for (auto& Samples : Channel)
-            Samples.resize(RecordSamples);
-        for (qint32 i = 0; i < RecordSamples; ++i) {
-            Noise = Noise * 1664525u + 1013904223u;
-            const int Jitter = static_cast<int>(Noise >> 29) - 4;
-            const int Rise = i < PreTriggerSamples ? 0 : std::min(i - PreTriggerSamples, 20000);
-            Channel[0][i] = static_cast<std::uint16_t>(50000 - Rise + Jitter);
-            Channel[1][i] = static_cast<std::uint16_t>(32768 + Rise + Jitter);
-            Channel[2][i] = static_cast<std::uint16_t>(i < PreTriggerSamples ? 32768 : 57000);
-        }
+std::unique_ptr<MainChartScene> Scene;
+
+double secondsSince(Clock::time_point Start) {
+    return std::chrono::duration<double>(Clock::now() - Start).count();
+}
+
+// The least a read-out does: the driver's three copies and one converted value per sample and
+// array. The record length comes from the driver at run time, as in the program.
+template <bool ClearState>
+void minimalPass(std::vector<std::uint16_t> (&Raw)[3], TSchuss& Into, qint32 Samples) {
+    for (std::uint8_t Channel = 1; Channel <= 3; ++Channel)
+        copyChannel(Channel, Raw[Channel - 1].data());
+    if constexpr (ClearState)
+        ClearUpperVectorState();
+    const double kV = FullrangeV * 2 / 65535, kA = FullrangeA * 2 / 65535,
+                 kVg = FullrangeVg * 2 / 65535;
+    const double dt = 1000.0 / Samplerate_Hz;
+    double* pV = Into.V.data();
+    double* pI = Into.I.data();
+    double* pVg = Into.Vg.data();
+    double* pt = Into.t.data();
+    const std::uint16_t* RawV = Raw[0].data();
+    const std::uint16_t* RawA = Raw[1].data();
+    const std::uint16_t* RawVg = Raw[2].data();
+    for (qint32 i = 0; i < Samples; ++i) {
+        pV[i] = (RawV[i] - 32768) * kV + 0.01;
+        pI[i] = (RawA[i] - 32768) * kA + 0.5;
+        pVg[i] = (RawVg[i] - 32768) * kVg - 0.01;
+        pt[i] = (i - PreTriggerSamples) * dt;
     }
-};
-
-const Record& record() {
-    static const Record Pulse;
-    return Pulse;
+    Into.Count = Samples;
 }
 
-std::uint16_t yes() {
-    return 1;
-}
-std::uint16_t copyChannel(std::uint8_t Channel, std::uint16_t* Data) {
-    const auto& Samples = record().Channel[Channel - 1];
-    std::memcpy(Data, Samples.data(), Samples.size() * sizeof(std::uint16_t));
-    return 0;
-}
-
-TActiveRange range(double Fullrange, double Offset) {
-    TActiveRange Range;
-    Range.Fullrange = Fullrange;
-    Range.Offset = Offset;
-    return Range;
-}
-
-void BM_MinimalPass(benchmark::State& state) {
+// Two sets of arrays taking turns: the chart holds the one filled last.
+template <bool ClearState> void minimalPassAfterTheChart(benchmark::State& state) {
     std::vector<std::uint16_t> Raw[3];
     for (auto& Samples : Raw)
         Samples.resize(RawBufferSamples);
-    TChartValues V(RecordSamples), I(RecordSamples), Vg(RecordSamples), t(RecordSamples);
-    const double kV = 20.0 * 2 / 65535, kA = 400.0 * 2 / 65535, kVg = 20.0 * 2 / 65535;
-    const double dt = 1000.0 / Samplerate_Hz;
-    // The record length comes from the driver at run time, as in the program.
+    TSchuss Sets[2];
+    for (TSchuss& Set : Sets)
+        for (TChartValues* Array : {&Set.V, &Set.I, &Set.Vg, &Set.t})
+            Array->resize(RecordSamples);
     qint32 Samples = RecordSamples;
     benchmark::DoNotOptimize(Samples);
+    minimalPass<ClearState>(Raw, Sets[1], Samples);
+    int Turn = 0;
     for (auto _ : state) {
-        for (std::uint8_t Channel = 1; Channel <= 3; ++Channel)
-            copyChannel(Channel, Raw[Channel - 1].data());
-        double* pV = V.data();
-        double* pI = I.data();
-        double* pVg = Vg.data();
-        double* pt = t.data();
-        for (qint32 i = 0; i < Samples; ++i) {
-            pV[i] = (Raw[0][i] - 32768) * kV + 0.01;
-            pI[i] = (Raw[1][i] - 32768) * kA + 0.5;
-            pVg[i] = (Raw[2][i] - 32768) * kVg - 0.01;
-            pt[i] = (i - PreTriggerSamples) * dt;
-        }
-        benchmark::DoNotOptimize(pV);
+        Scene->drawShot(Sets[1 - Turn]);
+        const auto Start = Clock::now();
+        minimalPass<ClearState>(Raw, Sets[Turn], Samples);
+        state.SetIterationTime(secondsSince(Start));
+        benchmark::DoNotOptimize(Sets[Turn].V.constData());
         benchmark::ClobberMemory();
+        Turn = 1 - Turn;
     }
     state.counters["samples"] = RecordSamples;
 }
-BENCHMARK(BM_MinimalPass)->Unit(benchmark::kMillisecond);
 
+void BM_MinimalPass(benchmark::State& state) {
+    minimalPassAfterTheChart<true>(state);
+}
+BENCHMARK(BM_MinimalPass)->UseManualTime()->MinTime(0.2)->Unit(benchmark::kMillisecond);
+
+void BM_MinimalPassStateUncleared(benchmark::State& state) {
+    minimalPassAfterTheChart<false>(state);
+}
+BENCHMARK(BM_MinimalPassStateUncleared)
+    ->UseManualTime()
+    ->MinTime(0.2)
+    ->Unit(benchmark::kMillisecond);
+
+// As in the poll: the chart shows the shot before while the next one is read into the window's
+// one shot object.
 void BM_ReadShot(benchmark::State& state) {
     THS4Binding HS4(nullptr);
-    HS4.HS4Entries.ADC_Running = &yes;
-    HS4.HS4Entries.ADC_Ready = &yes;
-    HS4.HS4Entries.ADC_GetDataCh = &copyChannel;
-    HS4.HS4Found = true;
-    HS4.RecordSamples = RecordSamples;
-    HS4.PreTriggerSamples = PreTriggerSamples;
-    HS4.Samplerate_Hz = Samplerate_Hz;
-    HS4.ActiveRangeV = range(20.0, 0.01);
-    HS4.ActiveRangeA = range(400.0, 0.5);
-    HS4.ActiveRangeVg = range(20.0, -0.01);
-    HS4.Oversampling = static_cast<qint32>(state.range(0));
-    // Pulse length 100 us: the last 10 us of it.
-    HS4.Messzeit1 = 0.090;
-    HS4.Messzeit2 = 0.100;
+    setUp(HS4, static_cast<qint32>(state.range(0)));
     TSchuss Schuss;
+    if (!HS4.ReadShot(Schuss)) {
+        state.SkipWithError("no shot");
+        return;
+    }
     for (auto _ : state) {
-        if (!HS4.ReadShot(Schuss)) {
+        Scene->drawShot(Schuss);
+        const auto Start = Clock::now();
+        const bool Read = HS4.ReadShot(Schuss);
+        state.SetIterationTime(secondsSince(Start));
+        if (!Read) {
             state.SkipWithError("no shot");
             return;
         }
@@ -115,19 +124,31 @@ void BM_ReadShot(benchmark::State& state) {
     }
     state.counters["samples"] = RecordSamples;
 }
-BENCHMARK(BM_ReadShot)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadShot)
+    ->Arg(1)
+    ->Arg(10)
+    ->UseManualTime()
+    ->MinTime(0.2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication App(argc, argv);
     benchmark::Initialize(&argc, argv);
+    Scene = std::make_unique<MainChartScene>(FullScreenSize);
     RatioReporter reporter(
-        "BM_MinimalPass", [](const std::string& name, double time, double ratio) {
-            std::printf("%-32s %8.3f ms for %d samples x 3, %5.2f x the minimal pass\n",
+        "BM_MinimalPass/min_time:0.200/manual_time",
+        [](const std::string& name, double time, double ratio) {
+            std::printf("%-54s %7.3f ms for %d samples x 3 after the chart's replot at "
+                        "1920 x 1080, %5.2f x the minimal pass (goal for ReadShot: 1.5)\n",
                         name.c_str(), time, RecordSamples, ratio);
         });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
+    Scene.reset();
     benchmark::Shutdown();
     return 0;
 }

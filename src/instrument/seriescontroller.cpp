@@ -22,6 +22,7 @@ constexpr quint16 SetpointSettleMs = 10;
 constexpr int VoltageDecimals = 3;
 constexpr int CurrentDecimals = 1;
 constexpr int PointDecimals = 3;
+constexpr int ReadTimeDecimals = 3; // ms
 
 // The series' own messages; texts the language files may word.
 const QString MsgOverflow = QStringLiteral("Messabbruch wegen Overflow");
@@ -425,12 +426,15 @@ void TSeriesController::EvaluateCapture() {
     const TMeasuringWindow Window = MeasuringWindow(C.Lastdauer, Scope->Messpunkt_Offset());
     InAcquisition = true;
     bool Read = false;
+    const auto ReadStart = std::chrono::steady_clock::now();
     try {
         Read = Scope->ReadShot(*Shot, Window.Messzeit1, Window.Messzeit2);
     } catch (...) {
         InAcquisition = false;
         throw;
     }
+    const std::chrono::duration<double, std::milli> ReadTime =
+        std::chrono::steady_clock::now() - ReadStart;
     InAcquisition = false;
     const qint32 Mode = View->GetBetriebsart();
 
@@ -456,6 +460,9 @@ void TSeriesController::EvaluateCapture() {
                        QStringLiteral("V  Vce = ") + Fixed(Shot->Vce, VoltageDecimals) +
                        QStringLiteral("V  Ic = ") + Fixed(Shot->Ic, CurrentDecimals) +
                        QStringLiteral("A"));
+    // How long the read-out took where the program runs it, beside what the benchmark says.
+    View->AddDebugLine(QStringLiteral("ReadShot ") + Fixed(ReadTime.count(), ReadTimeDecimals) +
+                       QStringLiteral(" ms"));
     const bool ChecksOverflow = Mode != ModeTransferCharacteristic;
     View->DrawShot(*Shot);
     View->ShowRawIfVisible(*Shot);

@@ -2,44 +2,72 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "vectorstate.h"
 
 namespace {
 
 constexpr std::int64_t RawZero = 32768;
-constexpr double RawSpan = 65535.0;
+constexpr std::int64_t RawTop = 65535; // highest raw count, also the full-scale span
+constexpr double RawSpan = RawTop;
 constexpr double FullScaleFactor = 2.0;
 constexpr double MillisecondsPerSecond = 1000.0;
-// Up to this many samples of 16 bits sum up within 32 bits.
-constexpr qint32 WindowFor32BitSums = 65537;
 
-// Gives Values Count entries without touching an array a chart still shares.
-double* freshArray(TChartValues& Values, qint32 Count) {
-    if (Values.isDetached())
-        Values.resize(Count);
-    else
-        Values = TChartValues(Count);
+// Gives Values Count entries without touching an array a chart still shares: a shared array
+// trades places with the spare, which is filled when nobody holds it any more.
+double* freshArray(TChartValues& Values, TChartValues& Spare, qint32 Count) {
+    if (!Values.isDetached()) {
+        Values.swap(Spare);
+        if (!Values.isDetached())
+            Values = TChartValues();
+    }
+    Values.resize(Count);
     return Values.data();
 }
 
-// Converts one channel's window sum of raw counts into its physical value.
+// Two neighbouring output samples: converted and stored by one instruction each on any x86-64
+// processor, where one sample at a time would take two.
+using SamplePair = double __attribute__((vector_size(2 * sizeof(double))));
+
+void store(double* To, const SamplePair& Pair) {
+    std::memcpy(To, &Pair, sizeof Pair);
+}
+
+// Whether every shifted sum over the window fits a signed 32-bit integer.
+bool sumsFit32Bits(const TActiveRange& Range, qint32 Window) {
+    const std::int64_t Lowest = Range.ZeroCounts - RawZero;
+    const std::int64_t Highest = Lowest + RawTop;
+    return Window * std::max(std::abs(Lowest), std::abs(Highest)) <=
+           std::numeric_limits<qint32>::max();
+}
+
+// Converts one channel's window sum of raw counts into its physical value. The running sum
+// starts from the zero shift of the whole window instead of adding it to every sum: both are
+// integers that a double holds exactly, so the value is the same.
 struct Conversion {
-    double ZeroShift; // (ZeroCounts - 32768) for every sample of the window, exact
-    double Factor;    // full-range scale divided by the window length
+    std::int64_t ZeroShift; // (ZeroCounts - 32768) for every sample of the window
+    double Factor;          // full-range scale divided by the window length
     double Offset;
 
     Conversion(const TActiveRange& Range, qint32 Window)
-        : ZeroShift(static_cast<double>((Range.ZeroCounts - RawZero) * Window)),
+        : ZeroShift((Range.ZeroCounts - RawZero) * Window),
           Factor(Range.Fullrange * FullScaleFactor / RawSpan / Window), Offset(Range.Offset) {}
 
-    template <typename Sum> double operator()(Sum RawSum) const {
-        return (static_cast<double>(RawSum) + ZeroShift) * Factor + Offset;
+    template <typename Sum> double operator()(Sum ShiftedSum) const {
+        return static_cast<double>(ShiftedSum) * Factor + Offset;
+    }
+    template <typename Sum> SamplePair operator()(Sum First, Sum Second) const {
+        return SamplePair{static_cast<double>(First), static_cast<double>(Second)} * Factor +
+               Offset;
     }
 };
 
-// One pass over the record for all three channels and the time axis, which also finds the
-// highest raw voltage and current from the first full window on. Averaged, a running sum of raw
-// counts per channel, exact in integers, takes the newest sample and drops the oldest; without
-// averaging each sample converts alone.
+// One pass over the record for all three channels and the time axis, two output samples at a
+// time. Averaged, a running sum of raw counts per channel, exact in integers, takes the newest
+// sample and drops the oldest; without averaging each sample converts alone.
 template <bool Averaging, typename Sum> struct OnePass {
     const TRawRecord& Raw;
     qint32 Window;
@@ -48,52 +76,82 @@ template <bool Averaging, typename Sum> struct OnePass {
     double FirstTime;
     double dt;
 
-    void operator()(double* V, double* I, double* Vg, double* t, std::uint16_t& HighestV,
-                    std::uint16_t& HighestA) const {
+    void operator()(double* V, double* I, double* Vg, double* t) const {
         const std::uint16_t* RawV = Raw.V;
         const std::uint16_t* RawA = Raw.A;
         const std::uint16_t* RawVg = Raw.Vg;
         const qint32 Newest = Window - 1;
-        Sum SumV = 0;
-        Sum SumA = 0;
-        Sum SumVg = 0;
+        Sum SumV = static_cast<Sum>(ToV.ZeroShift);
+        Sum SumA = static_cast<Sum>(ToA.ZeroShift);
+        Sum SumVg = static_cast<Sum>(ToVg.ZeroShift);
         for (qint32 i = 0; Averaging && i < Newest; ++i) {
             SumV += RawV[i];
             SumA += RawA[i];
             SumVg += RawVg[i];
         }
-        std::uint16_t TopV = 0;
-        std::uint16_t TopA = 0;
-        // Sample numbers counted in a double stay exact integers.
-        double SampleNumber = FirstTime;
-        for (qint32 j = 0; j < Count; ++j) {
+        struct Sums {
+            Sum V, A, Vg;
+        };
+        // The shifted window sums of output j.
+        auto SumsOf = [&](qint32 j) {
             const std::uint16_t NewV = RawV[j + Newest];
             const std::uint16_t NewA = RawA[j + Newest];
             const std::uint16_t NewVg = RawVg[j + Newest];
-            TopV = std::max(TopV, NewV);
-            TopA = std::max(TopA, NewA);
             if constexpr (Averaging) {
                 SumV += NewV;
                 SumA += NewA;
                 SumVg += NewVg;
-                V[j] = ToV(SumV);
-                I[j] = ToA(SumA);
-                Vg[j] = ToVg(SumVg);
+                const Sums Now{SumV, SumA, SumVg};
                 SumV -= RawV[j];
                 SumA -= RawA[j];
                 SumVg -= RawVg[j];
+                return Now;
             } else {
-                V[j] = ToV(Sum{NewV});
-                I[j] = ToA(Sum{NewA});
-                Vg[j] = ToVg(Sum{NewVg});
+                return Sums{SumV + NewV, SumA + NewA, SumVg + NewVg};
             }
-            t[j] = SampleNumber * dt;
-            SampleNumber += 1.0;
+        };
+        // Sample numbers counted in doubles stay exact integers.
+        SamplePair SampleNumbers{FirstTime, FirstTime + 1.0};
+        qint32 j = 0;
+        for (; j + 1 < Count; j += 2) {
+            const Sums First = SumsOf(j);
+            const Sums Second = SumsOf(j + 1);
+            store(V + j, ToV(First.V, Second.V));
+            store(I + j, ToA(First.A, Second.A));
+            store(Vg + j, ToVg(First.Vg, Second.Vg));
+            store(t + j, SampleNumbers * dt);
+            SampleNumbers += 2.0;
         }
-        HighestV = TopV;
-        HighestA = TopA;
+        if (j < Count) {
+            const Sums Last = SumsOf(j);
+            V[j] = ToV(Last.V);
+            I[j] = ToA(Last.A);
+            Vg[j] = ToVg(Last.Vg);
+            t[j] = SampleNumbers[0] * dt;
+        }
     }
 };
+
+// Whether one of Count raw samples lies above the converter's limit: eight samples are compared
+// at once, as any x86-64 processor can.
+bool anyAboveLimit(const std::uint16_t* Raw, qint32 Count) {
+    using Samples = std::uint16_t __attribute__((vector_size(8 * sizeof(std::uint16_t))));
+    constexpr qint32 Lanes = sizeof(Samples) / sizeof(std::uint16_t);
+    const Samples Limit = Samples{} + static_cast<std::uint16_t>(OverflowLimit);
+    Samples Above{};
+    qint32 i = 0;
+    for (; i + Lanes <= Count; i += Lanes) {
+        Samples Next;
+        std::memcpy(&Next, Raw + i, sizeof Next);
+        Above |= reinterpret_cast<Samples>(Next > Limit);
+    }
+    bool Found = false;
+    for (qint32 Lane = 0; Lane < Lanes; ++Lane)
+        Found = Found || Above[Lane] != 0;
+    for (; i < Count; ++i)
+        Found = Found || Raw[i] > OverflowLimit;
+    return Found;
+}
 
 } // namespace
 
@@ -110,10 +168,10 @@ bool EvaluateShot(const TRawRecord& Raw, const TShotSetup& Setup, TSchuss& Schus
     // A record shorter than the averaging window has no output sample at all.
     const qint32 Count = Samples >= Window ? Samples - Window + 1 : 0;
     Schuss.Count = Count;
-    double* t = freshArray(Schuss.t, Count);
-    double* I = freshArray(Schuss.I, Count);
-    double* V = freshArray(Schuss.V, Count);
-    double* Vg = freshArray(Schuss.Vg, Count);
+    double* t = freshArray(Schuss.t, Schuss.Sparet, Count);
+    double* I = freshArray(Schuss.I, Schuss.SpareI, Count);
+    double* V = freshArray(Schuss.V, Schuss.SpareV, Count);
+    double* Vg = freshArray(Schuss.Vg, Schuss.SpareVg, Count);
     if (Count == 0) {
         Schuss.Ic = Schuss.Vce = Schuss.Vge = 0.0;
         Schuss.LastTime = 0.0;
@@ -125,22 +183,21 @@ bool EvaluateShot(const TRawRecord& Raw, const TShotSetup& Setup, TSchuss& Schus
     // gate channel is not watched, its range always covers the gate drive.
     const double dt = MillisecondsPerSecond / Setup.Samplerate_Hz;
     const double FirstTime = static_cast<double>(Window - 1 - Raw.PreTriggerSamples);
-    std::uint16_t HighestV = 0;
-    std::uint16_t HighestA = 0;
     const Conversion ToV(Setup.RangeV, Window);
     const Conversion ToA(Setup.RangeA, Window);
     const Conversion ToVg(Setup.RangeVg, Window);
-    if (Window == 1)
-        OnePass<false, std::uint32_t>{Raw, Window, Count, ToV, ToA, ToVg, FirstTime, dt}(
-            V, I, Vg, t, HighestV, HighestA);
-    else if (Window <= WindowFor32BitSums)
-        OnePass<true, std::uint32_t>{Raw, Window, Count, ToV, ToA, ToVg, FirstTime, dt}(
-            V, I, Vg, t, HighestV, HighestA);
+    ClearUpperVectorState();
+    const bool Fits32Bits = sumsFit32Bits(Setup.RangeV, Window) &&
+                            sumsFit32Bits(Setup.RangeA, Window) &&
+                            sumsFit32Bits(Setup.RangeVg, Window);
+    if (Window == 1 && Fits32Bits)
+        OnePass<false, qint32>{Raw, Window, Count, ToV, ToA, ToVg, FirstTime, dt}(V, I, Vg, t);
+    else if (Fits32Bits)
+        OnePass<true, qint32>{Raw, Window, Count, ToV, ToA, ToVg, FirstTime, dt}(V, I, Vg, t);
     else
-        OnePass<true, std::int64_t>{Raw, Window, Count, ToV, ToA, ToVg, FirstTime, dt}(
-            V, I, Vg, t, HighestV, HighestA);
-    Schuss.OverV = HighestV > OverflowLimit;
-    Schuss.OverA = HighestA > OverflowLimit;
+        OnePass<true, std::int64_t>{Raw, Window, Count, ToV, ToA, ToVg, FirstTime, dt}(V, I, Vg, t);
+    Schuss.OverV = anyAboveLimit(Raw.V + (Window - 1), Count);
+    Schuss.OverA = anyAboveLimit(Raw.A + (Window - 1), Count);
     Schuss.Ic = I[0];
     Schuss.Vce = V[0];
     Schuss.Vge = Vg[0];

@@ -30,6 +30,12 @@ public:
     TChartValues I;
     TChartValues Vg;
     TChartValues t; // ms after the trigger sample
+    // The set of arrays before, which a chart may still show: the next shot fills it once
+    // nobody else holds it, so a series of shots needs no new arrays.
+    TChartValues SpareV;
+    TChartValues SpareI;
+    TChartValues SpareVg;
+    TChartValues Sparet;
 };
 
 // One record of the three channels as the driver delivered it, and how to read it.
@@ -54,5 +60,5 @@ struct TShotSetup {
 
 // Fills Schuss with the averaged, calibrated waveforms, their time axis, the overflow flags and
 // the means over the measuring window. True when the window held at least one output sample.
-// Arrays that someone else still holds are replaced, never written.
+// Arrays that someone else still holds are replaced, never written; they become the spare set.
 bool EvaluateShot(const TRawRecord& Raw, const TShotSetup& Setup, TSchuss& Schuss);

@@ -3,9 +3,25 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+#include "vectorstate.h"
+
 namespace {
 
 constexpr double PixelLimit = 1e9;
+
+// The nearest whole pixel, halves to even: what lrint gives in the default rounding mode,
+// without a call into the maths library for every sample.
+long nearestPixel(double Value) {
+#if defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(Value));
+#else
+    return std::lrint(Value);
+#endif
+}
 
 // Rounded distances only grow with the squared distance, so "rounded distance below Best" is
 // "squared distance below the least square whose rounded root reaches Best". That bound is
@@ -29,14 +45,15 @@ TNearestPoint FindNearestPoint(const double* X, const double* Y, qint32 Count,
     TNearestPoint Found;
     qint32 Best = NearestPointStartDistance;
     std::int64_t Bound = firstSquareReaching(Best);
+    ClearUpperVectorState();
     for (qint32 Index = 0; Index < Count; ++Index) {
         const double AtX = ToX(X[Index]);
         const double AtY = ToY(Y[Index]);
         // A sample off every sensible pixel (or not a number) is never the nearest.
         if (!(std::fabs(AtX) < PixelLimit && std::fabs(AtY) < PixelLimit))
             continue;
-        const long PixelX = std::lrint(AtX);
-        const long PixelY = std::lrint(AtY);
+        const long PixelX = nearestPixel(AtX);
+        const long PixelY = nearestPixel(AtY);
         const std::int64_t Dx = PixelX - MouseX;
         const std::int64_t Dy = PixelY - MouseY;
         const std::int64_t Square = Dx * Dx + Dy * Dy;

@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include "vectorstate.h"
+
 namespace {
 
 // Lines are cut this many plot sizes outside the plot: the painter then never sees coordinates
@@ -105,6 +107,8 @@ TTrajectoryPaint TrajectoryPaint(const double* X, const double* Y, qint32 First,
     DotSet Dots(Plot, Paint.Dots);
     if (Last <= First)
         return Paint;
+    // The chart has just filled its background.
+    ClearUpperVectorState();
     QPointF Previous(ToX(X[First]), ToY(Y[First]));
     bool PreviousInside = inside(Clip, Previous);
     QPoint PreviousPixel = PreviousInside ? pixelOf(Previous) : QPoint();

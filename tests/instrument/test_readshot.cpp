@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
+#include <tuple>
 
 #include "hs4stub.h"
 #include "tschuss.h"
@@ -146,6 +148,10 @@ TEST_F(ReadShotTest, OverflowAboveTheLimitOnVoltageAndCurrentOnlyOnceTheWindowIs
              Case{0, 65504, 5, 1, false, false},
              Case{0, 65505, 5, 1, true, false},
              Case{2, 65535, 5, 1, false, false},
+             // Samples are looked at eight at a time: the last of a group and one after it.
+             Case{1, 65505, 7, 1, false, true},
+             Case{0, 65505, 8, 1, true, false},
+             Case{0, 65505, 9, 2, true, false},
              // Before the averaging window is first full (indices 0 .. 2 for 4) nothing is tested.
              Case{1, 65535, 2, 4, false, false},
              Case{0, 65535, 0, 4, false, false},
@@ -223,21 +229,33 @@ TEST_F(ReadShotTest, RecordShorterThanTheWindowGivesAnEmptyShot) {
     EXPECT_DOUBLE_EQ(Schuss.Ic, 0.0);
 }
 
+// Window sums of full-scale (or zero) samples near and beyond what 32 bits hold: with the zero
+// corrections of the fixture, 65528 current samples of 65535 are the most that fit, and 65530
+// voltage samples of 0.
 TEST_F(ReadShotTest, LongAveragingWindowsOfFullScaleSamplesStayExact) {
-    // 70000 samples of 65535 sum beyond 32 bits.
-    for (const qint32 Window : {65537, 70000}) {
-        const std::vector<std::uint16_t> Full(Window + 4, 65535);
-        record(Full, Full, Full);
-        HS4->Oversampling = Window;
+    struct Case {
+        qint32 Window;
+        std::uint16_t Raw;
+    };
+    for (const Case& Row : {Case{65528, 65535}, Case{65529, 65535}, Case{65530, 0}, Case{65531, 0},
+                            Case{65537, 65535}, Case{70000, 65535}, Case{70000, 0}}) {
+        const std::vector<std::uint16_t> Same(Row.Window + 4, Row.Raw);
+        record(Same, Same, Same);
+        HS4->Oversampling = Row.Window;
         HS4->Messzeit1 = -1e9;
         HS4->Messzeit2 = 1e9;
-        ASSERT_TRUE(HS4->ReadShot(Schuss)) << Window;
+        ASSERT_TRUE(HS4->ReadShot(Schuss)) << Row.Window;
         ASSERT_EQ(Schuss.Count, 5);
-        const TActiveRange& A = HS4->ActiveRangeA;
-        const double Top = (65535 - 32768 + A.ZeroCounts) * A.Fullrange * 2 / 65535 + A.Offset;
-        for (int j = 0; j < 5; ++j)
-            expectNear(Schuss.I[j], Top, "I ", j);
-        expectNear(Schuss.Ic, Top, "Ic ", Window);
+        for (const auto& [Values, Range, Name] :
+             {std::tuple{&Schuss.V, &HS4->ActiveRangeV, "V "},
+              std::tuple{&Schuss.I, &HS4->ActiveRangeA, "I "},
+              std::tuple{&Schuss.Vg, &HS4->ActiveRangeVg, "Vg "}}) {
+            const double Expected =
+                (Row.Raw - 32768.0 + Range->ZeroCounts) * Range->Fullrange * 2 / 65535 +
+                Range->Offset;
+            for (int j = 0; j < 5; ++j)
+                expectNear((*Values)[j], Expected, Name, Row.Window);
+        }
     }
 }
 
@@ -264,6 +282,65 @@ TEST_F(ReadShotTest, ArraysAChartStillHoldsKeepTheFirstShot) {
     EXPECT_EQ(Schuss.V.size(), 40);
     expectNear(Schuss.V[39], expected(driver.Data[0], HS4->ActiveRangeV, 1, 39), "V", 39);
     EXPECT_DOUBLE_EQ(Schuss.t[0], -5.0);
+}
+
+// Shot after shot, charts keep the sets of the last Holders shots. Whatever they hold never
+// changes, and every shot has the values of a shot read into a fresh object. With one holder
+// (the main chart) a shot refills the set of the shot before the last, with none its own: a
+// series of shots of one length allocates no arrays once it runs.
+TEST_F(ReadShotTest, ASeriesOfShotsTakesTurnsWithTwoSetsOfArrays) {
+    struct Case {
+        int Holders;                      // how many of the latest shots' sets are held
+        std::vector<qint32> Oversampling; // per shot: a change of length as well
+        int Refills;                      // shots back whose storage is filled again, 0: any
+    };
+    using Set = std::array<TChartValues, 4>;
+    auto setOf = [](const TSchuss& Shot) { return Set{Shot.V, Shot.I, Shot.Vg, Shot.t}; };
+    auto contents = [](const Set& Arrays) {
+        std::vector<std::vector<double>> Copy;
+        for (const TChartValues& Array : Arrays)
+            Copy.emplace_back(Array.begin(), Array.end());
+        return Copy;
+    };
+    auto storage = [](const TSchuss& Shot) {
+        return std::vector<const double*>{Shot.V.constData(), Shot.I.constData(),
+                                          Shot.Vg.constData(), Shot.t.constData()};
+    };
+    HS4->Messzeit1 = -10;
+    HS4->Messzeit2 = 100;
+    for (const Case& Row :
+         {Case{0, {1, 1, 1, 1}, 1}, Case{1, {1, 1, 1, 1, 1}, 2}, Case{2, {1, 1, 1, 1, 1}, 0},
+          Case{1, {1, 4, 1, 4, 1}, 0}, Case{0, {1, 4, 1}, 0}, Case{2, {4, 1, 4, 1}, 0}}) {
+        TSchuss Shot;
+        std::vector<Set> Held; // the charts' sets, oldest first
+        std::vector<std::vector<const double*>> Storage;
+        for (size_t Index = 0; Index < Row.Oversampling.size(); ++Index) {
+            const std::string Trace =
+                "holders " + std::to_string(Row.Holders) + " shot " + std::to_string(Index);
+            std::vector<std::vector<std::vector<double>>> HeldBefore;
+            for (const Set& Arrays : Held)
+                HeldBefore.push_back(contents(Arrays));
+
+            randomRecord(40, 100 + static_cast<unsigned>(Index));
+            HS4->Oversampling = Row.Oversampling[Index];
+            ASSERT_TRUE(HS4->ReadShot(Shot)) << Trace;
+
+            for (size_t Kept = 0; Kept < Held.size(); ++Kept)
+                EXPECT_EQ(contents(Held[Kept]), HeldBefore[Kept]) << Trace << " held " << Kept;
+            TSchuss Fresh;
+            ASSERT_TRUE(HS4->ReadShot(Fresh));
+            EXPECT_EQ(contents(setOf(Shot)), contents(setOf(Fresh))) << Trace;
+            EXPECT_EQ(Shot.Count, Fresh.Count) << Trace;
+            Storage.push_back(storage(Shot));
+            if (Row.Refills > 0 && static_cast<int>(Index) >= Row.Refills) {
+                EXPECT_EQ(Storage[Index], Storage[Index - Row.Refills]) << Trace;
+            }
+
+            Held.push_back(setOf(Shot));
+            if (static_cast<int>(Held.size()) > Row.Holders)
+                Held.erase(Held.begin());
+        }
+    }
 }
 
 TEST_F(ReadShotTest, NothingToReadLeavesTheShotAlone) {

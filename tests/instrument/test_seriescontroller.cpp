@@ -147,6 +147,34 @@ TEST_F(SeriesFixture, ManualShotSendsSetpointsFiresAppendsAndRearms) {
     EXPECT_EQ(view.Statuses.back(), 3);
 }
 
+// The trace tells how long each read-out took, right after the shot's values; a read that fails
+// has no values and no time.
+TEST_F(SeriesFixture, TraceGivesTheReadTimeOfEveryEvaluatedShot) {
+    const QRegularExpression ReadTime(QStringLiteral("^ReadShot \\d+[,.]\\d{3} ms$"));
+    view.Mode = ModeManualShot;
+    for (const bool Reads : {true, false, true}) {
+        SCOPED_TRACE(Reads ? "read" : "failed");
+        view.Debug.clear();
+        scope.ReadOverride = nullptr;
+        if (!Reads)
+            scope.ReadOverride = [](TSchuss&) { return false; };
+        series.StartStopSeries();
+        answerG();
+        poll();
+        const qsizetype Values = view.Debug.indexOf(QRegularExpression("VGate = .*"));
+        const QStringList Times = view.Debug.filter(QRegularExpression("^ReadShot \\d"));
+        if (Reads) {
+            ASSERT_GE(Values, 0) << view.Debug.join(" | ").toStdString();
+            ASSERT_EQ(Times.size(), 1) << view.Debug.join(" | ").toStdString();
+            EXPECT_EQ(view.Debug.value(Values + 1), Times[0]);
+            EXPECT_TRUE(ReadTime.match(Times[0]).hasMatch()) << Times[0].toStdString();
+        } else {
+            EXPECT_TRUE(view.Debug.contains("ReadShot failed"));
+            EXPECT_TRUE(Times.isEmpty()) << view.Debug.join(" | ").toStdString();
+        }
+    }
+}
+
 TEST_F(SeriesFixture, NothingHappensBeforeTheCalibration) {
     device.Calibrated = false;
     for (qint32 Mode : {ModeManualShot, ModeOutputCharacteristic, ModeTransferCharacteristic}) {
