@@ -21,6 +21,7 @@
 
 #include "qnlib_msg.h"
 #include "qnlib_pfaddlg.h"
+#include "thdtimer.h"
 #include "tk470_widgets.h"
 #include "ufooriginal.h"
 #include "ufoscopesetup.h"
@@ -122,6 +123,9 @@ protected:
         DebugModus = true;
         writeSettings({});
         create().show();
+        // The instrument's start would put its own messages beside the commands' under a slow
+        // test; these tests are about the keys alone.
+        window->Startuptimer->setEnabled(false);
         // The commands behind the keys ask nothing here: every question is answered no.
         window->Prompts.AskYesNo = [](const QString&) { return false; };
         window->Prompts.InputText = [](const QString&, QString&) { return false; };
