@@ -407,6 +407,9 @@ private:
     void ShowCursorItems(const QPoint& Mouse, bool PointFound, const QPoint& Point);
     void ApplyChartColors();
     void ApplyReadOutFormats();
+    // After the paint that shows a drawn shot: its time in the debug trace.
+    void TraceShotPaint();
+    bool ShotPaintPending = false;
 
     // What the cursor tools draw: the cross-hair at the mouse, the mark on the nearest point
     // and its line to the mouse.
