@@ -118,9 +118,16 @@ void TFoTK470::DrawShot(const TSchuss& Shot) {
     ShotShown = true;
     OverA->setVisible(Shot.OverA);
     OverV->setVisible(Shot.OverV);
-    // One repaint, once the poll has scheduled the next pulse; an axis change above joins it.
+    // One repaint, once the poll that evaluated the shot is done; an axis change above joins it.
     ShotPaintPending = true;
-    XYChart->replot(QCustomPlot::rpQueuedReplot);
+    QueueChartPaint();
+}
+
+void TFoTK470::QueueChartPaint() {
+    if (InPoll)
+        ChartPaintDeferred = true;
+    else
+        XYChart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TFoTK470::TraceShotPaint() {
@@ -188,7 +195,7 @@ void TFoTK470::UpdateAxes() {
                                  AxisSettingsOf(XYChart->yAxis, FormatTicker(XYChart->yAxis)));
         // Queued, so a shot drawn right after is painted in the same pass.
         if (ChartLookOf(XYChart) != Shown)
-            XYChart->replot(QCustomPlot::rpQueuedReplot);
+            QueueChartPaint();
     } catch (...) {
         Failure = std::current_exception();
     }

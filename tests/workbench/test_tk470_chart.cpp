@@ -15,7 +15,9 @@
 
 #include "chartaxes.h"
 #include "charteditor.h"
+#include "series_fakes.h"
 #include "shotcurve.h"
+#include "thdtimer.h"
 #include "tk470_fixture.h"
 #include "tk470_widgets.h"
 #include "ufooriginal.h"
@@ -680,4 +682,83 @@ TEST_F(ChartFixture, TheDebugTraceGivesTheTimeOfEachShotsPaint) {
     W.DrawShot(MakeShot(2));
     QCoreApplication::processEvents();
     EXPECT_EQ(debugLinesStartingWith("Replot = "), 2);
+}
+
+namespace {
+
+// The window's oscilloscope with a capture ready, for one evaluation by the window's own poll.
+struct ReadyScope : TSeriesScope {
+    TSeriesScope& Real;
+    quint8 Status = 3;
+    bool FailAfterDrawing = false;
+    explicit ReadyScope(TSeriesScope& R) : Real(R) {}
+    bool HS4Init() override { return true; }
+    bool HS4Start() override { return true; }
+    quint8 HS4Status() override { return Status; }
+    bool ReadShot(TSchuss& Schuss, double, double) override {
+        Status = 1;
+        Schuss = MakeShot(3);
+        Schuss.Ic = 5.0;
+        Schuss.Vce = 6.0;
+        return true;
+    }
+    void ActivateRanges(qint32 V, qint32 A) override { Real.ActivateRanges(V, A); }
+    qint32 ScaleIndexV(qint32 I) const override { return Real.ScaleIndexV(I); }
+    qint32 ScaleIndexA(qint32 I) const override { return Real.ScaleIndexA(I); }
+    // Asked for the stop condition, after the shot was drawn.
+    double FullrangeV(qint32 I) const override {
+        if (FailAfterDrawing)
+            throw std::runtime_error("range table unreadable");
+        return Real.FullrangeV(I);
+    }
+    qint32 Messpunkt_Offset() const override { return Real.Messpunkt_Offset(); }
+};
+
+} // namespace
+
+TEST_F(ChartFixture, AShotThePollDrewIsPaintedAfterThePollNotInItsPause) {
+    TFoTK470& W = createDrawing();
+    W.show();
+    W.EditBetriebsart->setCurrentIndex(ModeOutput);
+    QCoreApplication::processEvents();
+    seriestest::FakeDevice Device;
+    ReadyScope Scope(W.SeriesScope);
+    W.Series.Attach(&W, &Device, &Scope, W.Schuss.get());
+    W.Series.MaxSetpointI = 100000;
+    struct Case {
+        const char* Name;
+        bool DrawnInThePause; // another handler draws the shown shot again meanwhile
+        bool FailAfterDrawing;
+    };
+    for (const Case& Row :
+         {Case{"evaluated", false, false}, Case{"drawn again meanwhile", true, false},
+          Case{"evaluation fails after drawing", false, true}}) {
+        SCOPED_TRACE(Row.Name);
+        PaintCounter Paints(W.XYChart);
+        int PaintsInPause = -1;
+        W.Series.Wait = [&](quint16) {
+            if (Row.DrawnInThePause)
+                W.DrawShot(*W.Schuss);
+            QCoreApplication::processEvents();
+            PaintsInPause = Paints.Count;
+        };
+        Scope.Status = 3;
+        Scope.FailAfterDrawing = Row.FailAfterDrawing;
+        if (Row.FailAfterDrawing)
+            EXPECT_ANY_THROW(W.ADCTimerTimer());
+        else
+            W.ADCTimerTimer();
+        W.ADCTimer->setEnabled(false);
+        W.Progtimer->setEnabled(false);
+        EXPECT_EQ(W.SerieSchuss->Count(), 6) << "the shot was drawn";
+        EXPECT_EQ(PaintsInPause, Row.FailAfterDrawing ? -1 : 0);
+        EXPECT_EQ(Paints.Count, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Paints.Count, 1);
+    }
+    // Outside the poll a shot is painted with the next pass of the loop, as before.
+    PaintCounter Paints(W.XYChart);
+    W.DrawShot(MakeShot(2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Paints.Count, 1);
 }
