@@ -22,8 +22,10 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -46,6 +48,9 @@ const QSize DesignSize(640, 480);
 const QSize FullScreen(1920, 1080);
 constexpr double Goal = 0.25;
 constexpr int WarmUpShots = 3;
+constexpr int TracedShots = 20;
+const QString TracePrefix = QStringLiteral("Replot = ");
+const QString TraceSuffix = QStringLiteral(" ms");
 // The current and voltage scales the shot fills: 10 V and 200 A.
 constexpr qint32 VoltageScale = 3;
 constexpr qint32 CurrentScale = 7;
@@ -155,8 +160,10 @@ struct WindowScene {
     std::unique_ptr<TFoTK470> Main;
     TSchuss Shot;
     QCPCurve* Plain = nullptr;
-    int PaintsPerShot = -1;
-    QString TraceLine;
+    int FewestPaints = std::numeric_limits<int>::max();
+    int MostPaints = 0;
+    double TracedMs = -1.0; // mean of the debug trace's paint times
+    int TracedLines = 0;
 
     explicit WindowScene(const QSize& Size) {
         ConfigPath = Dir.filePath(QStringLiteral("Config"));
@@ -177,20 +184,35 @@ struct WindowScene {
 
         // As after every pulse: the oscilloscope was re-armed, so the axes are to follow the
         // range, and the shot is drawn; the paints come with the next pass of the event loop.
-        // The last of a few such shots is counted, once the chart's buffers are in use.
-        DebugModus = true;
-        for (int Round = 0; Round < WarmUpShots; ++Round) {
+        // After a few shots that bring the chart's buffers into use, the paints of each shot are
+        // counted and the trace's paint times averaged.
+        for (int Round = 0; Round < WarmUpShots + TracedShots; ++Round) {
             int Paints = 0;
             const auto Counting =
                 QObject::connect(Main->XYChart, &QCustomPlot::afterReplot, [&Paints] { ++Paints; });
+            DebugModus = Round >= WarmUpShots;
             Main->Series.AxesDirty = true;
             Main->DrawShot(Shot);
             QCoreApplication::processEvents();
             QObject::disconnect(Counting);
-            PaintsPerShot = Paints;
+            if (Round >= WarmUpShots) {
+                FewestPaints = std::min(FewestPaints, Paints);
+                MostPaints = std::max(MostPaints, Paints);
+            }
         }
         DebugModus = false;
-        TraceLine = Main->Debugmemo->toPlainText().split(u'\n').last();
+        double Sum = 0.0;
+        int Lines = 0;
+        for (QString Line : Main->Debugmemo->toPlainText().split(u'\n')) {
+            if (!Line.startsWith(TracePrefix) || !Line.endsWith(TraceSuffix))
+                continue;
+            Line =
+                Line.mid(TracePrefix.size(), Line.size() - TracePrefix.size() - TraceSuffix.size());
+            Sum += Line.replace(u',', u'.').toDouble();
+            ++Lines;
+        }
+        TracedMs = Lines > 0 ? Sum / Lines : -1.0;
+        TracedLines = Lines;
 
         Plain = new QCPCurve(Main->XYChart->xAxis, Main->XYChart->yAxis);
         Plain->setData(Shot.V, Shot.I);
@@ -251,7 +273,7 @@ void registerWindowBenchmarks(const QSize& Size) {
         WindowScene& W = windowScene(Size);
         for (auto _ : State)
             W.Main->XYChart->replot();
-        State.counters["paints_per_shot"] = W.PaintsPerShot;
+        State.counters["paints_per_shot"] = W.MostPaints;
     })->Unit(benchmark::kMillisecond);
 }
 
@@ -299,9 +321,10 @@ int main(int argc, char** argv) {
         if (Replot == reporter.Times.end())
             continue;
         WindowScene& W = windowScene(Size);
-        std::printf("  a shot drawn after re-arming is painted %d time(s); the paint takes %.2f "
-                    "ms here, the debug trace said \"%s\"\n",
-                    W.PaintsPerShot, Replot->second, W.TraceLine.toUtf8().constData());
+        std::printf("  each of %d shots drawn after re-arming was painted %d to %d time(s); the "
+                    "paint takes %.2f ms here, the debug trace gave %.2f ms (mean of %d lines)\n",
+                    TracedShots, W.FewestPaints, W.MostPaints, Replot->second, W.TracedMs,
+                    W.TracedLines);
     }
     windowScenes().clear();
     sceneHolder().reset();
