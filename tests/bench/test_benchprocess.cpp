@@ -57,8 +57,9 @@ TEST(BenchProcess, TimedLogLinesCarryTheClockOfTheProgramsOnTheMachine) {
     const double before = now();
     ASSERT_TRUE(port.send("G;"));
     EXPECT_TRUE(benchtest::isWellFormedAnswer(port.readAnswer(), 'G', 6));
-    const double after = now();
+    // The bench writes a line once its event is over: the answer may arrive before its line.
     ASSERT_TRUE(bench.waitForLog("WRITE", "G"));
+    const double after = now();
     // The time is the last field, so readers of the untimed log still find their texts.
     const auto timeOf = [](const QString& entry, QString& text) {
         const qsizetype at = entry.lastIndexOf(" t=");
