@@ -655,6 +655,7 @@ TEST_F(ChartFixture, AnAxisUpdatePaintsOnceWhenItChangedTheChartAndNotAtAllOther
     };
     for (const Case& Row : Cases) {
         SCOPED_TRACE(Row.Name);
+        QCoreApplication::processEvents();
         PaintCounter Paints(W.XYChart);
         Row.Change();
         EXPECT_EQ(Paints.Count, 0) << "painted at once, not with the next pass of the loop";
