@@ -40,8 +40,8 @@ const char* const OptionsTakingValues[] = {
     "power-on-current",
 };
 
-const char* const Flags[] = {"help", "deterministic", "no-risetime", "short-calibration",
-                             "exit-with-parent"};
+const char* const Flags[] = {
+    "help", "deterministic", "no-risetime", "short-calibration", "exit-with-parent", "log-times"};
 
 bool isFlag(const std::string& name) {
     for (const char* f : Flags)
@@ -66,6 +66,7 @@ std::string benchUsage() {
            "  --socket=PATH           local socket of the simulated driver\n"
            "                          (default: $TK470_BENCH_SOCKET or /tmp/tk470bench-UID.sock)\n"
            "  --log=PATH              traffic log: commands, answers, writes, pulses, captures\n"
+           "  --log-times             end every log line with t=MS, the monotonic clock in ms\n"
            "  --deterministic         no noise (with the fixed seed every pulse is the same)\n"
            "  --seed=N                seed of the noise (default 1)\n"
            "  --exit-with-parent      stop when the process that started the bench ends\n"
@@ -126,6 +127,8 @@ ParsedBenchOptions parseBenchOptions(const std::vector<std::string>& args) {
             o.socketPath = value;
         } else if (name == "log") {
             o.logPath = value;
+        } else if (name == "log-times") {
+            o.logTimes = true;
         } else if (name == "deterministic") {
             o.deterministic = true;
         } else if (name == "seed") {

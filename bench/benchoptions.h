@@ -13,6 +13,7 @@ struct BenchOptions {
     std::string ptyPath;    // where the device's serial port is published (a symlink)
     std::string socketPath; // the simulated driver's local socket
     std::string logPath;    // traffic log; empty: none
+    bool logTimes = false;  // every log line ends with the moment it was written
     DeviceConfig device;
     IgbtParameters dut;
     double compliance = 20.0;   // V

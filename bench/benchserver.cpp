@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -66,8 +67,17 @@ bool TrafficLog::open(const std::string& path) {
 void TrafficLog::line(const std::string& kind, const std::string& text) {
     if (fd_ < 0)
         return;
+    std::string moment;
+    if (times_) {
+        const double ms = std::chrono::duration<double, std::milli>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, " t=%.3f", ms);
+        moment = buffer;
+    }
     // One write per line, so a reader never sees half a line.
-    const std::string whole = kind + " " + escaped(text) + "\n";
+    const std::string whole = kind + " " + escaped(text) + moment + "\n";
     [[maybe_unused]] const ssize_t written = ::write(fd_, whole.data(), whole.size());
 }
 
@@ -107,6 +117,7 @@ BenchServer::~BenchServer() {
 std::string BenchServer::start() {
     if (!options_.logPath.empty() && !log_.open(options_.logPath))
         return systemError("cannot open the traffic log " + options_.logPath);
+    log_.setTimes(options_.logTimes);
     if (std::string error = openPty(); !error.empty())
         return error;
     if (std::string error = openSocket(); !error.empty())

@@ -19,11 +19,15 @@ class TrafficLog {
 public:
     ~TrafficLog();
     bool open(const std::string& path);
+    // With times, every line ends with " t=" and the monotonic clock in milliseconds, the clock
+    // a program on the same machine reads as its steady clock.
+    void setTimes(bool on) { times_ = on; }
     void line(const std::string& kind, const std::string& text);
     static std::string escaped(const std::string& text);
 
 private:
     int fd_ = -1;
+    bool times_ = false;
 };
 
 class BenchServer {

@@ -1,19 +1,29 @@
-// The raw-value window draws a whole shot over time after every pulse while it is shown. Its
-// curves are sorted by time, so the chart thins a long record out to what the pixels can show.
-// Timed here with a 300000-sample shot: the window's replot, and a new shot handed to it, beside
-// the main chart's redraw of the same shot's trajectory.
+// The raw-value window draws a whole shot over time after every pulse while it is shown: three
+// curves (voltage, current, gate voltage) of a 300000-sample record against time, each on its own
+// axis, with a marker at the measuring point. Its curves are sorted by time, so the chart thins
+// a long record out to what the pixels can show.
+//
+// Reference, the same work done plainly: a chart of the same size (the window's designed
+// 1056 x 991) holding the same three channels as plain graphs on the same four axes with the
+// same ranges, pens, grids, thinning and marker points, without the window's own axis handling
+// (ticks kept inside each axis's range, the second layout pass that places the gate axis).
+// Timed: the paint alone, and a new shot handed over and painted (the window's ShowShot beside
+// setting the three graphs' data). No goal is set; the ratio shows what the window's own
+// handling costs.
 
 #include <benchmark/benchmark.h>
-
-#include "ratio_reporter.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 
 #include <qcustomplot.h>
 
@@ -31,7 +41,7 @@ constexpr int SampleCount = 300000;
 constexpr double RecordMs = 10.0;
 const QSize WindowSize(1056, 991);
 
-// A pulse with ringing on every channel, so neither chart gets straight lines to merge.
+// A pulse with ringing on every channel, so no chart gets straight lines to merge.
 TSchuss MakeShot() {
     TSchuss Shot;
     Shot.Count = SampleCount;
@@ -48,6 +58,57 @@ TSchuss MakeShot() {
     return Shot;
 }
 
+// The window's chart, plainly: the same channels, axes and look, nothing of its own.
+struct PlainChart {
+    QCustomPlot Chart;
+    QCPAxis* Gate;
+    std::array<QCPGraph*, 3> Channels{};
+    std::array<QCPGraph*, 3> Markers{};
+
+    explicit PlainChart(const TFoOriginal& Window) {
+        const QCustomPlot* Model = Window.UrwertChart;
+        Chart.resize(Model->size());
+        Chart.setPlottingHint(QCP::phFastPolylines, true);
+        Chart.legend->setVisible(false);
+        Gate = Chart.axisRect()->addAxis(QCPAxis::atLeft);
+        Chart.yAxis2->setVisible(true);
+        const std::array<std::pair<QCPAxis*, const QCPAxis*>, 4> Axes = {
+            std::pair{Chart.xAxis, Model->xAxis}, std::pair{Chart.yAxis, Model->yAxis},
+            std::pair{Chart.yAxis2, Model->yAxis2}, std::pair{Gate, Window.GateAxis}};
+        for (const auto& [Axis, From] : Axes) {
+            Axis->setRange(From->range());
+            Axis->setLabel(From->label());
+            Axis->setTickLabelFont(From->tickLabelFont());
+            Axis->setLabelFont(From->labelFont());
+            Axis->setTickLabelRotation(From->tickLabelRotation());
+            Axis->grid()->setPen(From->grid()->pen());
+            Axis->grid()->setVisible(true);
+        }
+        const std::array<std::pair<QCPAxis*, const QCPGraph*>, 3> Values = {
+            std::pair{Chart.yAxis2, Window.ChannelA}, std::pair{Chart.yAxis, Window.ChannelV},
+            std::pair{Gate, Window.ChannelVg}};
+        for (size_t Index = 0; Index < Values.size(); ++Index) {
+            QCPGraph* Channel = new QCPGraph(Chart.xAxis, Values[Index].first);
+            Channel->setPen(Values[Index].second->pen());
+            Channel->setAntialiased(false);
+            Channels[Index] = Channel;
+            QCPGraph* Marker = new QCPGraph(Chart.xAxis, Values[Index].first);
+            Marker->setLineStyle(QCPGraph::lsNone);
+            Marker->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, 2));
+            Markers[Index] = Marker;
+        }
+    }
+
+    void setShot(const TSchuss& Shot) {
+        const std::array<const TChartValues*, 3> Values = {&Shot.I, &Shot.V, &Shot.Vg};
+        for (size_t Index = 0; Index < Channels.size(); ++Index) {
+            Channels[Index]->setData(Shot.t, *Values[Index], true);
+            Markers[Index]->data()->clear();
+            Markers[Index]->addData(Shot.t[Shot.MPIndex], (*Values[Index])[Shot.MPIndex]);
+        }
+    }
+};
+
 struct Windows {
     QTemporaryDir Dir;
     THS4Binding HS4;
@@ -55,53 +116,91 @@ struct Windows {
     TDeviceLink Link{Port, HS4};
     std::unique_ptr<TFoTK470> Main;
     std::unique_ptr<TFoOriginal> Original;
+    std::unique_ptr<PlainChart> Plain;
     TSchuss Shot = MakeShot();
 
     Windows() {
         ConfigPath = Dir.filePath(QStringLiteral("Config"));
         QDir().mkpath(ConfigPath);
         IniFileName = ConfigPath + QStringLiteral("/VELMARCK.INI");
+        // The raw-value window takes its colours and the shown scales from the main window.
         Main = std::make_unique<TFoTK470>(HS4, Link);
-        Main->resize(WindowSize);
-        // The trajectory is drawn only where the mode's shot display is on.
-        Main->Schussanzeige_manuell = true;
-        Main->show();
         Original = std::make_unique<TFoOriginal>();
         Original->resize(WindowSize);
         Original->show();
-        Main->DrawShot(Shot);
         Original->ShowShot(Shot);
+        QCoreApplication::processEvents();
+        Plain = std::make_unique<PlainChart>(*Original);
+        Plain->Chart.show();
+        Plain->setShot(Shot);
+        QCoreApplication::processEvents();
     }
 };
 
-Windows& windows() {
-    static Windows Instance;
+std::unique_ptr<Windows>& windowsHolder() {
+    static std::unique_ptr<Windows> Instance;
     return Instance;
+}
+
+Windows& windows() {
+    if (!windowsHolder())
+        windowsHolder() = std::make_unique<Windows>();
+    return *windowsHolder();
 }
 
 void BM_RawWindowReplot(benchmark::State& State) {
     Windows& W = windows();
     for (auto _ : State)
-        W.Original->UrwertChart->replot(QCustomPlot::rpImmediateRefresh);
+        W.Original->UrwertChart->replot();
 }
 BENCHMARK(BM_RawWindowReplot)->Unit(benchmark::kMillisecond);
+
+void BM_ReferencePlainChartReplot(benchmark::State& State) {
+    Windows& W = windows();
+    for (auto _ : State)
+        W.Plain->Chart.replot();
+}
+BENCHMARK(BM_ReferencePlainChartReplot)->Unit(benchmark::kMillisecond);
 
 // In a series every shot has the length of the one before.
 void BM_RawWindowShowShot(benchmark::State& State) {
     Windows& W = windows();
     for (auto _ : State) {
         W.Original->ShowShot(W.Shot);
-        W.Original->UrwertChart->replot(QCustomPlot::rpImmediateRefresh);
+        W.Original->UrwertChart->replot();
     }
 }
 BENCHMARK(BM_RawWindowShowShot)->Unit(benchmark::kMillisecond);
 
-void BM_ReferenceMainChartTrajectory(benchmark::State& State) {
+void BM_ReferencePlainChartSetShot(benchmark::State& State) {
     Windows& W = windows();
-    for (auto _ : State)
-        W.Main->XYChart->replot(QCustomPlot::rpImmediateRefresh);
+    for (auto _ : State) {
+        W.Plain->setShot(W.Shot);
+        W.Plain->Chart.replot();
+    }
 }
-BENCHMARK(BM_ReferenceMainChartTrajectory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferencePlainChartSetShot)->Unit(benchmark::kMillisecond);
+
+// Keeps every benchmark's time for the ratios printed after the table.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& Runs) override {
+        for (const Run& R : Runs)
+            Times[R.benchmark_name()] = R.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(Runs);
+    }
+    void printRatio(const std::string& Name, const std::string& Reference, const char* What) const {
+        const auto Timed = Times.find(Name);
+        const auto Ref = Times.find(Reference);
+        if (Timed == Times.end() || Ref == Times.end() || Ref->second <= 0)
+            return;
+        std::printf("%-22s %7.2f ms for %d samples, %5.2f x %s (%.2f ms)\n", Name.c_str(),
+                    Timed->second, SampleCount, Timed->second / Ref->second, What, Ref->second);
+    }
+
+private:
+    std::map<std::string, double> Times;
+};
 
 } // namespace
 
@@ -110,16 +209,13 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter("BM_ReferenceMainChartTrajectory",
-                           [](const std::string& name, double time, double ratio) {
-                               std::printf("%-30s %8.2f ms for %d samples, %6.2f x the main "
-                                           "chart's trajectory redraw\n",
-                                           name.c_str(), time, SampleCount, ratio);
-                           });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    windows().Original.reset();
-    windows().Main.reset();
+    Reporter Report;
+    benchmark::RunSpecifiedBenchmarks(&Report);
+    Report.printRatio("BM_RawWindowReplot", "BM_ReferencePlainChartReplot",
+                      "the plain chart's paint");
+    Report.printRatio("BM_RawWindowShowShot", "BM_ReferencePlainChartSetShot",
+                      "the plain chart's new data and paint");
+    windowsHolder().reset();
     ReleaseSettings();
     benchmark::Shutdown();
     return 0;

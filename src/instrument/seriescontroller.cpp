@@ -478,7 +478,7 @@ void TSeriesController::EvaluateCapture() {
 
         if (Mode == ModeOutputCharacteristic) {
             const bool InWindow = Shot->MPIndex >= 0 && Shot->MPIndex < Shot->V.size();
-            const double VAtPoint = InWindow ? Shot->V[Shot->MPIndex] : Shot->Vce;
+            const double VAtPoint = InWindow ? Shot->V.at(Shot->MPIndex) : Shot->Vce;
             if (VAtPoint > VoltageStopFraction * Scope->FullrangeV(RangeVIndex))
                 EndSeries(Tr(MsgVoltageStop));
             else if (Shot->Ic >= C.MaxStrom_A)

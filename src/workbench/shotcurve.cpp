@@ -16,11 +16,6 @@ constexpr double PixelShift = 0.5;
 // Larger than any distance of the clip area from pixel 0.
 constexpr int PixelBias = 1 << 24;
 
-bool inside(const QRectF& Clip, const QPointF& Point) {
-    return Point.x() >= Clip.left() && Point.x() <= Clip.right() && Point.y() >= Clip.top() &&
-           Point.y() <= Clip.bottom();
-}
-
 // Cuts the segment A-B to Clip (Liang-Barsky); false when nothing of it lies inside.
 bool clipSegment(const QRectF& Clip, QPointF& A, QPointF& B) {
     double Enter = 0.0;
@@ -57,31 +52,32 @@ int pixelCoordinate(double Value) {
     return static_cast<int>(Value + PixelShift + PixelBias) - PixelBias;
 }
 
-QPoint pixelOf(const QPointF& Point) {
-    return QPoint(pixelCoordinate(Point.x()), pixelCoordinate(Point.y()));
-}
-
 // Collects each lit pixel of the plot once.
 class DotSet {
 public:
     DotSet(const QRect& Plot, QVector<QPoint>& Dots)
-        : Plot(Plot), Dots(Dots),
-          Lit(static_cast<size_t>(std::max(0, Plot.width()) * std::max(0, Plot.height())), 0) {}
+        : Left(Plot.left()), Top(Plot.top()), Width(std::max(0, Plot.width())),
+          Height(std::max(0, Plot.height())), Dots(Dots),
+          Lit(static_cast<size_t>(Width) * static_cast<size_t>(Height), 0) {}
 
-    void add(const QPoint& Pixel) {
-        const int Column = Pixel.x() - Plot.left();
-        const int Row = Pixel.y() - Plot.top();
-        if (Column < 0 || Row < 0 || Column >= Plot.width() || Row >= Plot.height())
+    // Most pixels of a record are lit already: that case costs one look-up.
+    void add(int X, int Y) {
+        const auto Column = static_cast<unsigned>(X - Left);
+        const auto Row = static_cast<unsigned>(Y - Top);
+        if (Column >= static_cast<unsigned>(Width) || Row >= static_cast<unsigned>(Height))
             return;
-        const size_t Cell = static_cast<size_t>(Row) * Plot.width() + Column;
-        if (Lit[Cell] != 0)
+        quint8& Cell = Lit[static_cast<size_t>(Row) * static_cast<size_t>(Width) + Column];
+        if (Cell != 0)
             return;
-        Lit[Cell] = 1;
-        Dots.append(Pixel);
+        Cell = 1;
+        Dots.append(QPoint(X, Y));
     }
 
 private:
-    QRect Plot;
+    int Left;
+    int Top;
+    int Width;
+    int Height;
     QVector<QPoint>& Dots;
     std::vector<quint8> Lit;
 };
@@ -104,54 +100,54 @@ TTrajectoryPaint TrajectoryPaint(const double* X, const double* Y, qint32 First,
     const QRectF Clip(Plot.left() - ClipMargin * Plot.width(),
                       Plot.top() - ClipMargin * Plot.height(), (1 + 2 * ClipMargin) * Plot.width(),
                       (1 + 2 * ClipMargin) * Plot.height());
+    const double Left = Clip.left();
+    const double Right = Clip.right();
+    const double Top = Clip.top();
+    const double Bottom = Clip.bottom();
+    // False for a missing (NaN) value as well.
+    auto Inside = [=](double PointX, double PointY) {
+        return PointX >= Left && PointX <= Right && PointY >= Top && PointY <= Bottom;
+    };
     DotSet Dots(Plot, Paint.Dots);
     if (Last <= First)
         return Paint;
     // The chart has just filled its background.
     ClearUpperVectorState();
-    QPointF Previous(ToX(X[First]), ToY(Y[First]));
-    bool PreviousInside = inside(Clip, Previous);
-    QPoint PreviousPixel = PreviousInside ? pixelOf(Previous) : QPoint();
-    // Whether the pixel of the previous point is among the dots already.
-    bool PreviousLit = false;
+    double PreviousX = ToX(X[First]);
+    double PreviousY = ToY(Y[First]);
+    bool PreviousInside = Inside(PreviousX, PreviousY);
+    int PixelX = PreviousInside ? pixelCoordinate(PreviousX) : 0;
+    int PixelY = PreviousInside ? pixelCoordinate(PreviousY) : 0;
     for (qint32 Index = First + 1; Index <= Last; ++Index) {
-        const QPointF Point(ToX(X[Index]), ToY(Y[Index]));
-        const bool PointInside = inside(Clip, Point);
+        const double PointX = ToX(X[Index]);
+        const double PointY = ToY(Y[Index]);
+        const bool PointInside = Inside(PointX, PointY);
         if (PointInside && PreviousInside) {
-            const QPoint Pixel = pixelOf(Point);
-            if (Pixel == PreviousPixel) {
-                // Still on the same pixel: the dot there stands for the whole stay.
-                if (!PreviousLit) {
-                    Dots.add(Pixel);
-                    PreviousLit = true;
-                }
-                Previous = Point;
-                continue;
-            }
-            // A line between neighbouring pixels lights just those two.
-            if (std::abs(Pixel.x() - PreviousPixel.x()) <= 1 &&
-                std::abs(Pixel.y() - PreviousPixel.y()) <= 1) {
-                if (!PreviousLit)
-                    Dots.add(PreviousPixel);
-                Dots.add(Pixel);
-                PreviousLit = true;
+            const int NextX = pixelCoordinate(PointX);
+            const int NextY = pixelCoordinate(PointY);
+            // A stay on one pixel, or a line between neighbouring pixels, lights just those.
+            if (std::abs(NextX - PixelX) <= 1 && std::abs(NextY - PixelY) <= 1) {
+                Dots.add(PixelX, PixelY);
+                Dots.add(NextX, NextY);
             } else {
-                Paint.Lines.append(QLineF(Previous, Point));
-                PreviousLit = false;
+                Paint.Lines.append(QLineF(PreviousX, PreviousY, PointX, PointY));
             }
-            PreviousPixel = Pixel;
+            PixelX = NextX;
+            PixelY = NextY;
         } else {
-            QPointF A = Previous;
-            QPointF B = Point;
-            const bool Finite = std::isfinite(A.x()) && std::isfinite(A.y()) &&
-                                std::isfinite(B.x()) && std::isfinite(B.y());
+            QPointF A(PreviousX, PreviousY);
+            QPointF B(PointX, PointY);
+            const bool Finite = std::isfinite(PreviousX) && std::isfinite(PreviousY) &&
+                                std::isfinite(PointX) && std::isfinite(PointY);
             if (Finite && clipSegment(Clip, A, B))
                 Paint.Lines.append(QLineF(A, B));
-            if (PointInside)
-                PreviousPixel = pixelOf(Point);
-            PreviousLit = false;
+            if (PointInside) {
+                PixelX = pixelCoordinate(PointX);
+                PixelY = pixelCoordinate(PointY);
+            }
         }
-        Previous = Point;
+        PreviousX = PointX;
+        PreviousY = PointY;
         PreviousInside = PointInside;
     }
     return Paint;

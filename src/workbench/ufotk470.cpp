@@ -515,6 +515,7 @@ QWidget* TFoTK470::CreateLeftPanel() {
 void TFoTK470::CreateChart(QWidget* Parent) {
     XYChart = new QCustomPlot(Parent);
     XYChart->setObjectName(QStringLiteral("XYChart"));
+    connect(XYChart, &QCustomPlot::afterReplot, this, &TFoTK470::TraceShotPaint);
     SetChartBackground(XYChart, ColorFromSetting(tk470keys::DefaultFarbeWall));
     XYChart->axisRect()->setBackground(ColorFromSetting(tk470keys::DefaultFarbescope));
     XYChart->legend->setVisible(false);

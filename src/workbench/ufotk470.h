@@ -409,6 +409,14 @@ private:
     void ShowCursorItems(const QPointF& Mouse, bool PointFound, const QPointF& Point);
     void ApplyChartColors();
     void ApplyReadOutFormats();
+    // After the paint that shows a drawn shot: its time in the debug trace.
+    void TraceShotPaint();
+    bool ShotPaintPending = false;
+    // The main chart is painted with the next pass of the event loop, but not before the poll's
+    // handler has ended: its pause after the setpoint command would otherwise wait for it.
+    void QueueChartPaint();
+    bool InPoll = false;
+    bool ChartPaintDeferred = false;
 
     // What the cursor tools draw: the cross-hair at the mouse, the mark on the nearest point
     // and its line to the mouse. They sit at chart values, so they follow every axis change.

@@ -27,6 +27,7 @@ namespace {
 constexpr int ScaleVDecimalsTrace = 4;
 constexpr int ScaleADecimalsTrace = 1;
 constexpr int UserScaleDecimals = 6;
+constexpr int ReplotDecimalsTrace = 1;
 
 // The six values of the operator's scaling in the order of UserScale.
 const std::array<const QString*, 6> UserScaleKeys = {&KeyUser_Imax, &KeyUser_Imin, &KeyUser_ITicks,
@@ -48,6 +49,49 @@ void ColorTrackerBackground(QSlider* Tracker, const QColor& Color) {
 TAxisSettings AxisSettingsOf(const QCPAxis* Axis, const TFormatTicker& Ticker) {
     return {Axis->label(), Axis->range().lower, Axis->range().upper, Ticker.tickStep(),
             Ticker.Format()};
+}
+
+// What the axis update sets on the chart's picture. The chart is drawn again only when this
+// changed: every pulse re-arms the oscilloscope and so asks for an axis update, and painting the
+// same axes again would only show the previous shot once more.
+struct TAxisLook {
+    QCPRange Range;
+    bool Formatted = false;
+    double Increment = 0.0;
+    QString Format;
+    QString Label;
+    QColor LabelColor;
+    QColor TickLabelColor;
+
+    bool operator==(const TAxisLook&) const = default;
+};
+
+struct TChartLook {
+    TAxisLook Voltage;
+    TAxisLook Current;
+    QBrush Wall;
+    QColor Chart;
+
+    bool operator==(const TChartLook&) const = default;
+};
+
+TAxisLook AxisLookOf(const QCPAxis* Axis) {
+    TAxisLook Look;
+    Look.Range = Axis->range();
+    Look.Label = Axis->label();
+    Look.LabelColor = Axis->labelColor();
+    Look.TickLabelColor = Axis->tickLabelColor();
+    if (const auto Ticker = Axis->ticker().dynamicCast<TFormatTicker>()) {
+        Look.Formatted = true;
+        Look.Increment = Ticker->tickStep();
+        Look.Format = Ticker->Format();
+    }
+    return Look;
+}
+
+TChartLook ChartLookOf(QCustomPlot* Chart) {
+    return {AxisLookOf(Chart->xAxis), AxisLookOf(Chart->yAxis),
+            Chart->axisRect()->backgroundBrush(), ChartBackground(Chart)};
 }
 
 } // namespace
@@ -74,8 +118,25 @@ void TFoTK470::DrawShot(const TSchuss& Shot) {
     ShotShown = true;
     OverA->setVisible(Shot.OverA);
     OverV->setVisible(Shot.OverV);
-    // One repaint, once the poll has scheduled the next pulse.
-    XYChart->replot(QCustomPlot::rpQueuedReplot);
+    // One repaint, once the poll that evaluated the shot is done; an axis change above joins it.
+    ShotPaintPending = true;
+    QueueChartPaint();
+}
+
+void TFoTK470::QueueChartPaint() {
+    if (InPoll)
+        ChartPaintDeferred = true;
+    else
+        XYChart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TFoTK470::TraceShotPaint() {
+    if (!ShotPaintPending)
+        return;
+    ShotPaintPending = false;
+    AddDebugLine(QStringLiteral("Replot = ") +
+                 FloatToFixedText(XYChart->replotTime(), ReplotDecimalsTrace) +
+                 QStringLiteral(" ms"));
 }
 
 void TFoTK470::ClearShotAndKennwerte() {
@@ -93,6 +154,7 @@ void TFoTK470::ShowRawIfVisible(TSchuss& Shot) {
 void TFoTK470::UpdateAxes() {
     std::exception_ptr Failure;
     try {
+        const TChartLook Shown = ChartLookOf(XYChart);
         AddDebugLine(QStringLiteral("Skala A = ") + QString::number(Series.ShownScaleA) +
                      QStringLiteral(" MB A = ") +
                      FloatToFixedText(HS4.ActiveRangeA.Fullrange, ScaleADecimalsTrace));
@@ -131,7 +193,9 @@ void TFoTK470::UpdateAxes() {
         if (FoOriginal != nullptr)
             FoOriginal->TakeAxes(AxisSettingsOf(XYChart->xAxis, FormatTicker(XYChart->xAxis)),
                                  AxisSettingsOf(XYChart->yAxis, FormatTicker(XYChart->yAxis)));
-        XYChart->replot();
+        // Queued, so a shot drawn right after is painted in the same pass.
+        if (ChartLookOf(XYChart) != Shown)
+            QueueChartPaint();
     } catch (...) {
         Failure = std::current_exception();
     }

@@ -61,10 +61,15 @@ void TFoTK470::usecursorChange() {
     xyCursor->Active = usecursor->isChecked();
     Nearestpoint->Active = usecursor->isChecked();
     if (!usecursor->isChecked() && CursorHorizontal != nullptr) {
+        // The axis update comes here with every shot; hidden tools need no drawing.
+        bool Shown = false;
         for (QCPAbstractItem* Item : std::initializer_list<QCPAbstractItem*>{
-                 CursorHorizontal, CursorVertical, NearestMark, NearestLine})
+                 CursorHorizontal, CursorVertical, NearestMark, NearestLine}) {
+            Shown = Shown || Item->visible();
             Item->setVisible(false);
-        XYChart->layer(CursorLayer)->replot();
+        }
+        if (Shown)
+            XYChart->layer(CursorLayer)->replot();
     }
 }
 

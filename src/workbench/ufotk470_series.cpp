@@ -8,6 +8,8 @@
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 
+#include <utility>
+
 #include <qcustomplot.h>
 
 #include "qnlib_msg.h"
@@ -59,7 +61,7 @@ TSeriesControls TFoTK470::SeriesControls() const {
 
 void TFoTK470::AddKennwert(double X, double Y) {
     SerieKennwerte->addData(X, Y);
-    XYChart->replot(QCustomPlot::rpQueuedReplot);
+    QueueChartPaint();
 }
 
 void TFoTK470::ShowKennwerte(double Ic, double Vce, double Vge) {
@@ -118,6 +120,17 @@ void TFoTK470::ArmScope() {
 }
 
 void TFoTK470::ADCTimerTimer() {
+    // What the evaluation drew is painted once the handler is done, also when it failed.
+    struct TPaintAfterPoll {
+        TFoTK470* Window;
+        ~TPaintAfterPoll() {
+            Window->InPoll = false;
+            if (std::exchange(Window->ChartPaintDeferred, false))
+                Window->QueueChartPaint();
+        }
+    };
+    InPoll = true;
+    TPaintAfterPoll PaintAfterPoll{this};
     Series.ADCTimerTimer();
 }
 

@@ -56,11 +56,26 @@ TEST(BenchOptions, AnswerSeparatorAndPowerOnCurrentAreChosen) {
 }
 
 TEST(BenchOptions, EveryFaultOptionIsTakenUp) {
-    const ParsedBenchOptions p =
-        parse({"--no-answer=GK", "--error-answer=G3", "--error-answer", "K7", "--short-calibration",
-               "--garble-answer=4", "--split=3", "--answer-delay=250", "--close-after-pulses=2",
-               "--no-risetime", "--deterministic", "--seed=99", "--compliance=15.5", "--Vth=5.5",
-               "--Rs", "0.001", "--socket=/tmp/s.sock", "--log=/tmp/l.log", "--exit-with-parent"});
+    const ParsedBenchOptions p = parse({"--no-answer=GK",
+                                        "--error-answer=G3",
+                                        "--error-answer",
+                                        "K7",
+                                        "--short-calibration",
+                                        "--garble-answer=4",
+                                        "--split=3",
+                                        "--answer-delay=250",
+                                        "--close-after-pulses=2",
+                                        "--no-risetime",
+                                        "--deterministic",
+                                        "--seed=99",
+                                        "--compliance=15.5",
+                                        "--Vth=5.5",
+                                        "--Rs",
+                                        "0.001",
+                                        "--socket=/tmp/s.sock",
+                                        "--log=/tmp/l.log",
+                                        "--log-times",
+                                        "--exit-with-parent"});
     ASSERT_EQ(p.error, "");
     const BenchOptions& o = p.options;
     EXPECT_TRUE(o.device.faults.noAnswerG);
@@ -80,6 +95,8 @@ TEST(BenchOptions, EveryFaultOptionIsTakenUp) {
     EXPECT_DOUBLE_EQ(o.dut.Rs, 0.001);
     EXPECT_EQ(o.socketPath, "/tmp/s.sock");
     EXPECT_EQ(o.logPath, "/tmp/l.log");
+    EXPECT_TRUE(o.logTimes);
+    EXPECT_FALSE(parse({}).options.logTimes);
     EXPECT_TRUE(o.exitWithParent);
 }
 

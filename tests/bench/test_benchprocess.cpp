@@ -7,6 +7,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -42,6 +43,41 @@ TEST(BenchProcess, SpeaksTheDeviceProtocolOnItsPort) {
     EXPECT_TRUE(pulses[0].contains("I=2500 tp=100 tr=150 Ig=100 Vg=1500 range=2"))
         << pulses[0].toStdString();
     EXPECT_TRUE(pulses[0].contains("not-armed"));
+}
+
+TEST(BenchProcess, TimedLogLinesCarryTheClockOfTheProgramsOnTheMachine) {
+    BenchProcess bench({"--log-times"});
+    PtyClient port;
+    START_BENCH(bench, port);
+    const auto now = [] {
+        return std::chrono::duration<double, std::milli>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const double before = now();
+    ASSERT_TRUE(port.send("G;"));
+    EXPECT_TRUE(benchtest::isWellFormedAnswer(port.readAnswer(), 'G', 6));
+    // The bench writes a line once its event is over: the answer may arrive before its line.
+    ASSERT_TRUE(bench.waitForLog("WRITE", "G"));
+    const double after = now();
+    // The time is the last field, so readers of the untimed log still find their texts.
+    const auto timeOf = [](const QString& entry, QString& text) {
+        const qsizetype at = entry.lastIndexOf(" t=");
+        text = at < 0 ? entry : entry.left(at);
+        bool ok = false;
+        const double ms = at < 0 ? 0.0 : entry.mid(at + 3).toDouble(&ok);
+        return ok ? ms : -1.0;
+    };
+    QString text;
+    const QStringList commands = bench.logEntries("CMD");
+    ASSERT_EQ(commands.size(), 1);
+    const double asked = timeOf(commands[0], text);
+    EXPECT_EQ(text, "G");
+    const double answered = timeOf(bench.logEntries("WRITE").value(0), text);
+    EXPECT_TRUE(text.startsWith("G:")) << text.toStdString();
+    EXPECT_LE(before, asked);
+    EXPECT_LE(asked, answered);
+    EXPECT_LE(answered, after);
 }
 
 struct FaultCase {

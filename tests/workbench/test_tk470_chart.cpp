@@ -17,7 +17,9 @@
 
 #include "chartaxes.h"
 #include "charteditor.h"
+#include "series_fakes.h"
 #include "shotcurve.h"
+#include "thdtimer.h"
 #include "tk470_fixture.h"
 #include "tk470_widgets.h"
 #include "ufooriginal.h"
@@ -676,4 +678,249 @@ TEST_F(ChartFixture, ARangeChangeGivesTheFocusToTheStatusLight) {
         EXPECT_EQ(W.MessbereichV->currentIndex(), Row.Range);
         EXPECT_EQ(W.focusWidget(), W.StatusLed);
     }
+}
+
+namespace {
+
+// Counts the main chart's paints: each full replot draws every series, the trajectory too.
+class PaintCounter {
+public:
+    explicit PaintCounter(QCustomPlot* Chart)
+        : Connection(QObject::connect(Chart, &QCustomPlot::afterReplot, [this] { ++Count; })) {}
+    ~PaintCounter() { QObject::disconnect(Connection); }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+    int Count = 0;
+
+private:
+    QMetaObject::Connection Connection;
+};
+
+} // namespace
+
+TEST_F(ChartFixture, AShotIsPaintedOnceWithTheAxesOfTheRangeItWasTakenIn) {
+    TFoTK470& W = createDrawing();
+    W.resize(800, 600);
+    W.show();
+    W.UpdateAxes();
+    QCoreApplication::processEvents();
+    struct Case {
+        const char* Name;
+        bool Armed;          // the oscilloscope was re-armed for the pulse, as before every pulse
+        qint32 RangeAIndex;  // the current range the device reported for it
+        bool NewCurrentAxis; // its scale differs from the one shown before
+    };
+    const Case Cases[] = {{"axes clean", false, 2, false},
+                          {"re-armed in the same range", true, 2, false},
+                          {"re-armed in a smaller range", true, 0, true},
+                          {"re-armed in a larger range", true, 3, true},
+                          {"the next shot in that range", true, 3, false}};
+    for (const Case& Row : Cases) {
+        SCOPED_TRACE(Row.Name);
+        const double ShownMaximum = W.XYChart->yAxis->range().upper;
+        W.Link.RangeAIndex = Row.RangeAIndex;
+        if (Row.Armed)
+            W.ArmScope();
+        else
+            W.Series.AxesDirty = false;
+        QCoreApplication::processEvents();
+        PaintCounter Paints(W.XYChart);
+        W.DrawShot(MakeShot(3));
+        EXPECT_EQ(Paints.Count, 0) << "painted before the shot was in place";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Paints.Count, 1);
+        EXPECT_FALSE(W.Series.AxesDirty);
+        const TSkala& Scale = ScaleA.at(hs4->RangeA[Row.RangeAIndex].ScaleIndex);
+        const TAxisScaling Expected = AxisFromSkala(Scale);
+        EXPECT_NEAR(W.XYChart->yAxis->range().upper, Expected.Maximum, 1e-9);
+        EXPECT_NEAR(W.XYChart->yAxis->range().lower, Expected.Minimum, 1e-9);
+        EXPECT_EQ(W.XYChart->yAxis->range().upper != ShownMaximum, Row.NewCurrentAxis);
+        EXPECT_EQ(W.ITracker->value(), hs4->RangeA[Row.RangeAIndex].ScaleIndex);
+    }
+}
+
+TEST_F(ChartFixture, AnAxisUpdatePaintsOnceWhenItChangedTheChartAndNotAtAllOtherwise) {
+    writeSettings({"[Charteinstellungen]", "User_Umin=0", "User_Umax=20", "User_UTicks=2",
+                   "User_Imin=0", "User_Imax=100", "User_ITicks=10"});
+    TFoTK470& W = create();
+    W.resize(800, 600);
+    W.show();
+    W.Series.AxesDirty = false;
+    W.UpdateAxes();
+    QCoreApplication::processEvents();
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;
+        int Paints;
+        std::function<bool()> Shown; // the change is on the chart
+    };
+    const QColor Wall(0x20, 0x40, 0x60);
+    const QColor Scope(0x60, 0x40, 0x20);
+    const QColor CurrentAxis(0x10, 0x80, 0x10);
+    const Case Cases[] = {
+        {"nothing changed", [&W] { W.UpdateAxes(); }, 0, [] { return true; }},
+        {"current tracker", [&W] { W.ITracker->setValue(3); }, 1,
+         [&W] { return qAbs(W.XYChart->yAxis->range().upper - 11.1) < 1e-9; }},
+        {"voltage tracker", [&W] { W.UTracker->setValue(1); }, 1,
+         [&W] { return qAbs(W.XYChart->xAxis->range().upper - 2.22) < 1e-9; }},
+        {"voltage range box", [&W] { W.MessbereichV->setCurrentIndex(2); }, 1,
+         [&W] {
+             const TSkala& Scale = ScaleV.at(W.HS4.RangeV[2].ScaleIndex);
+             return qAbs(W.XYChart->xAxis->range().upper - AxisFromSkala(Scale).Maximum) < 1e-9;
+         }},
+        {"the operator's scaling",
+         [&W] {
+             W.UserScaling = true;
+             W.UpdateAxes();
+         },
+         1, [&W] { return qAbs(W.XYChart->yAxis->range().upper - 105.5) < 1e-9; }},
+        {"the same scaling again", [&W] { W.UpdateAxes(); }, 0, [] { return true; }},
+        {"back to a scale",
+         [&W] {
+             W.UserScaling = false;
+             W.Series.AxesDirty = false;
+             W.Series.ShownScaleA = 3;
+             W.UpdateAxes();
+         },
+         1, [&W] { return qAbs(W.XYChart->yAxis->range().upper - 11.1) < 1e-9; }},
+        {"label format only",
+         [&W] {
+             ScaleA[3].Format = QStringLiteral("#0.00");
+             W.UpdateAxes();
+         },
+         1, [&W] { return FormatTicker(W.XYChart->yAxis).Format() == "#0.00"; }},
+        {"axis title only",
+         [&W] {
+             ScaleA[3].Einheit = QStringLiteral("Amp");
+             W.UpdateAxes();
+         },
+         1, [&W] { return W.XYChart->yAxis->label() == "Amp"; }},
+        {"wall colour",
+         [&] {
+             W.FarbeWall = ColorToSetting(Wall);
+             W.UpdateAxes();
+         },
+         1, [&] { return ChartBackground(W.XYChart) == Wall; }},
+        {"back wall colour",
+         [&] {
+             W.Farbescope = ColorToSetting(Scope);
+             W.UpdateAxes();
+         },
+         1, [&] { return W.XYChart->axisRect()->backgroundBrush().color() == Scope; }},
+        {"current axis colour",
+         [&] {
+             W.FarbeASkala = ColorToSetting(CurrentAxis);
+             W.UpdateAxes();
+         },
+         1, [&] { return W.XYChart->yAxis->tickLabelColor() == CurrentAxis; }},
+    };
+    for (const Case& Row : Cases) {
+        SCOPED_TRACE(Row.Name);
+        QCoreApplication::processEvents();
+        PaintCounter Paints(W.XYChart);
+        Row.Change();
+        EXPECT_EQ(Paints.Count, 0) << "painted at once, not with the next pass of the loop";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Paints.Count, Row.Paints);
+        EXPECT_TRUE(Row.Shown());
+    }
+}
+
+TEST_F(ChartFixture, TheDebugTraceGivesTheTimeOfEachShotsPaint) {
+    TFoTK470& W = createDrawing();
+    W.show();
+    DebugModus = true;
+    W.DrawShot(MakeShot(3));
+    EXPECT_EQ(debugLinesStartingWith("Replot = "), 0) << "not painted yet";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(debugLinesStartingWith("Replot = "), 1);
+    const QString Line = W.Debugmemo->toPlainText().split(u'\n').last();
+    EXPECT_TRUE(Line.startsWith("Replot = ") && Line.endsWith(" ms")) << Line.toStdString();
+    // A paint of the axes alone is no shot's paint.
+    W.Series.AxesDirty = false;
+    W.ITracker->setValue(3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(debugLinesStartingWith("Replot = "), 1);
+    W.DrawShot(MakeShot(2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(debugLinesStartingWith("Replot = "), 2);
+}
+
+namespace {
+
+// The window's oscilloscope with a capture ready, for one evaluation by the window's own poll.
+struct ReadyScope : TSeriesScope {
+    TSeriesScope& Real;
+    quint8 Status = 3;
+    bool FailAfterDrawing = false;
+    explicit ReadyScope(TSeriesScope& R) : Real(R) {}
+    bool HS4Init() override { return true; }
+    bool HS4Start() override { return true; }
+    quint8 HS4Status() override { return Status; }
+    bool ReadShot(TSchuss& Schuss, double, double) override {
+        Status = 1;
+        Schuss = MakeShot(3);
+        Schuss.Ic = 5.0;
+        Schuss.Vce = 6.0;
+        return true;
+    }
+    void ActivateRanges(qint32 V, qint32 A) override { Real.ActivateRanges(V, A); }
+    qint32 ScaleIndexV(qint32 I) const override { return Real.ScaleIndexV(I); }
+    qint32 ScaleIndexA(qint32 I) const override { return Real.ScaleIndexA(I); }
+    // Asked for the stop condition, after the shot was drawn.
+    double FullrangeV(qint32 I) const override {
+        if (FailAfterDrawing)
+            throw std::runtime_error("range table unreadable");
+        return Real.FullrangeV(I);
+    }
+    qint32 Messpunkt_Offset() const override { return Real.Messpunkt_Offset(); }
+};
+
+} // namespace
+
+TEST_F(ChartFixture, AShotThePollDrewIsPaintedAfterThePollNotInItsPause) {
+    TFoTK470& W = createDrawing();
+    W.show();
+    W.EditBetriebsart->setCurrentIndex(ModeOutput);
+    QCoreApplication::processEvents();
+    seriestest::FakeDevice Device;
+    ReadyScope Scope(W.SeriesScope);
+    W.Series.Attach(&W, &Device, &Scope, W.Schuss.get());
+    W.Series.MaxSetpointI = 100000;
+    struct Case {
+        const char* Name;
+        bool DrawnInThePause; // another handler draws the shown shot again meanwhile
+        bool FailAfterDrawing;
+    };
+    for (const Case& Row :
+         {Case{"evaluated", false, false}, Case{"drawn again meanwhile", true, false},
+          Case{"evaluation fails after drawing", false, true}}) {
+        SCOPED_TRACE(Row.Name);
+        PaintCounter Paints(W.XYChart);
+        int PaintsInPause = -1;
+        W.Series.Wait = [&](quint16) {
+            if (Row.DrawnInThePause)
+                W.DrawShot(*W.Schuss);
+            QCoreApplication::processEvents();
+            PaintsInPause = Paints.Count;
+        };
+        Scope.Status = 3;
+        Scope.FailAfterDrawing = Row.FailAfterDrawing;
+        if (Row.FailAfterDrawing)
+            EXPECT_ANY_THROW(W.ADCTimerTimer());
+        else
+            W.ADCTimerTimer();
+        W.ADCTimer->setEnabled(false);
+        W.Progtimer->setEnabled(false);
+        EXPECT_EQ(W.SerieSchuss->Count(), 6) << "the shot was drawn";
+        EXPECT_EQ(PaintsInPause, Row.FailAfterDrawing ? -1 : 0);
+        EXPECT_EQ(Paints.Count, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Paints.Count, 1);
+    }
+    // Outside the poll a shot is painted with the next pass of the loop, as before.
+    PaintCounter Paints(W.XYChart);
+    W.DrawShot(MakeShot(2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Paints.Count, 1);
 }

@@ -573,3 +573,36 @@ TEST_F(SetupDialogTest, ColoursChosenInTheSetupReachTheChartTheTrackersAndTheCur
     for (int Index = 0; Index < 4; ++Index)
         EXPECT_EQ(W.SerieSchuss->PointColor(Index), Index < 2 ? Rising : Falling) << Index;
 }
+
+TEST_F(SetupDialogTest, SetupAndAxisDialogShowTheirChangeInOnePaint) {
+    writeSettings({"[Charteinstellungen]", "Schussanzeige_manuell=ja", "Schussanzeige_oc=ja",
+                   "Schussanzeige_tc=ja"});
+    create();
+    window->resize(800, 600);
+    window->show();
+    window->Schuss->V = {1.0, 2.0, 3.0};
+    window->Schuss->I = {4.0, 5.0, 6.0};
+    window->Schuss->Count = 3;
+    window->DrawShot(*window->Schuss);
+    QCoreApplication::processEvents();
+    int Paints = 0;
+    QObject::connect(window->XYChart, &QCustomPlot::afterReplot, [&Paints] { ++Paints; });
+
+    // The shown shot is drawn again in the new colours: both changes in one paint.
+    const qint32 Scope = 0xC0C0C0;
+    runSetup(true, [Scope](TFoScopeSetup& Dialog) { Dialog.EditFarbeScope->setSelected(Scope); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Paints, 1);
+    EXPECT_EQ(window->XYChart->axisRect()->backgroundBrush().color(), ColorFromSetting(Scope));
+
+    Paints = 0;
+    runAxisDialog(u'U', [](TFoAxisSetup& Dialog) {
+        Dialog.EditUMax->setValue(50.0);
+        Dialog.EditUmin->setValue(0.0);
+        Dialog.EditUTicks->setValue(5.0);
+        Dialog.BitBtn1->click();
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Paints, 1);
+    EXPECT_NEAR(window->XYChart->xAxis->range().upper, 50.0 + 1.1 * 5.0 / 2, 1e-9);
+}
