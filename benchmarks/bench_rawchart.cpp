@@ -27,6 +27,7 @@
 
 #include <qcustomplot.h>
 
+#include "benchmark_setup.h"
 #include "devicelink.h"
 #include "qninit.h"
 #include "qnlib_ini.h"
@@ -184,6 +185,7 @@ BENCHMARK(BM_ReferencePlainChartSetShot)->Unit(benchmark::kMillisecond);
 // Keeps every benchmark's time for the ratios printed after the table.
 class Reporter : public benchmark::ConsoleReporter {
 public:
+    Reporter() : ConsoleReporter(BenchmarkOutputOptions()) {}
     void ReportRuns(const std::vector<Run>& Runs) override {
         for (const Run& R : Runs)
             Times[R.benchmark_name()] = R.GetAdjustedRealTime();

@@ -31,6 +31,7 @@
 #include <random>
 #include <string>
 
+#include "benchmark_setup.h"
 #include "devicelink.h"
 #include "qninit.h"
 #include "qnlib_ini.h"
@@ -279,6 +280,7 @@ void registerWindowBenchmarks(const QSize& Size) {
 
 class Reporter : public benchmark::ConsoleReporter {
 public:
+    Reporter() : ConsoleReporter(BenchmarkOutputOptions()) {}
     void ReportRuns(const std::vector<Run>& Runs) override {
         for (const Run& R : Runs)
             Times[R.benchmark_name()] = R.GetAdjustedRealTime();
