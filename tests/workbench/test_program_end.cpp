@@ -70,9 +70,10 @@ TEST_P(ProgramEnd, LanguageFileWrittenBackOrReportedAndTheExitStatusIsZero) {
                                      "[PROGRAMM]\r\nLanguage=1031\r\n"));
     const QString language = work + QStringLiteral("/Resource/1031.lng");
     ASSERT_TRUE(testutil::writeBytes(language, LanguageFileText));
-    if (GetParam().ReadOnly)
+    if (GetParam().ReadOnly) {
         ASSERT_TRUE(QFile::setPermissions(
             language, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
 
     const RunResult result = runToItsExit(work, temp);
     EXPECT_FALSE(result.crashed) << result.err.toStdString();
