@@ -23,14 +23,15 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <qcustomplot.h>
 
-#include "benchmark_setup.h"
 #include "devicelink.h"
 #include "qninit.h"
 #include "qnlib_ini.h"
+#include "ratio_reporter.h"
 #include "tschuss.h"
 #include "ufooriginal.h"
 #include "ufotk470.h"
@@ -182,27 +183,16 @@ void BM_ReferencePlainChartSetShot(benchmark::State& State) {
 }
 BENCHMARK(BM_ReferencePlainChartSetShot)->Unit(benchmark::kMillisecond);
 
-// Keeps every benchmark's time for the ratios printed after the table.
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    Reporter() : ConsoleReporter(BenchmarkOutputOptions()) {}
-    void ReportRuns(const std::vector<Run>& Runs) override {
-        for (const Run& R : Runs)
-            Times[R.benchmark_name()] = R.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-    void printRatio(const std::string& Name, const std::string& Reference, const char* What) const {
-        const auto Timed = Times.find(Name);
-        const auto Ref = Times.find(Reference);
-        if (Timed == Times.end() || Ref == Times.end() || Ref->second <= 0)
-            return;
-        std::printf("%-22s %7.2f ms for %d samples, %5.2f x %s (%.2f ms)\n", Name.c_str(),
-                    Timed->second, SampleCount, Timed->second / Ref->second, What, Ref->second);
-    }
-
-private:
-    std::map<std::string, double> Times;
-};
+// The time of Name as a multiple of Reference's, in one line after the table.
+void printRatio(const TimesReporter& Report, const std::string& Name, const std::string& Reference,
+                const char* What) {
+    const std::optional<double> Timed = Report.time(Name);
+    const std::optional<double> Ref = Report.time(Reference);
+    if (!Timed || !Ref || *Ref <= 0)
+        return;
+    std::printf("%-22s %7.2f ms for %d samples, %5.2f x %s (%.2f ms)\n", Name.c_str(), *Timed,
+                SampleCount, *Timed / *Ref, What, *Ref);
+}
 
 } // namespace
 
@@ -211,12 +201,12 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Reporter Report;
+    TimesReporter Report;
     benchmark::RunSpecifiedBenchmarks(&Report);
-    Report.printRatio("BM_RawWindowReplot", "BM_ReferencePlainChartReplot",
-                      "the plain chart's paint");
-    Report.printRatio("BM_RawWindowShowShot", "BM_ReferencePlainChartSetShot",
-                      "the plain chart's new data and paint");
+    printRatio(Report, "BM_RawWindowReplot", "BM_ReferencePlainChartReplot",
+               "the plain chart's paint");
+    printRatio(Report, "BM_RawWindowShowShot", "BM_ReferencePlainChartSetShot",
+               "the plain chart's new data and paint");
     windowsHolder().reset();
     ReleaseSettings();
     benchmark::Shutdown();

@@ -28,13 +28,14 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
-#include "benchmark_setup.h"
 #include "devicelink.h"
 #include "qninit.h"
 #include "qnlib_ini.h"
+#include "ratio_reporter.h"
 #include "shotcurve.h"
 #include "ufotk470.h"
 #include "uhs4dll.h"
@@ -278,28 +279,16 @@ void registerWindowBenchmarks(const QSize& Size) {
     })->Unit(benchmark::kMillisecond);
 }
 
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    Reporter() : ConsoleReporter(BenchmarkOutputOptions()) {}
-    void ReportRuns(const std::vector<Run>& Runs) override {
-        for (const Run& R : Runs)
-            Times[R.benchmark_name()] = R.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-    std::map<std::string, double> Times;
-};
-
-void printRatio(const Reporter& R, const std::string& Shot, const std::string& Plain,
+void printRatio(const TimesReporter& R, const std::string& Shot, const std::string& Plain,
                 const std::string& Where) {
-    const auto S = R.Times.find(Shot);
-    const auto P = R.Times.find(Plain);
-    if (S == R.Times.end() || P == R.Times.end() || P->second <= 0)
+    const std::optional<double> S = R.time(Shot);
+    const std::optional<double> P = R.time(Plain);
+    if (!S || !P || *P <= 0)
         return;
-    const double Ratio = S->second / P->second;
+    const double Ratio = *S / *P;
     std::printf("%-34s %7.2f ms for %d samples, %5.2f x the plain curve series (goal at most "
                 "%.2f: %s)\n",
-                Where.c_str(), S->second, SampleCount, Ratio, Goal,
-                Ratio <= Goal ? "met" : "MISSED");
+                Where.c_str(), *S, SampleCount, Ratio, Goal, Ratio <= Goal ? "met" : "MISSED");
 }
 
 } // namespace
@@ -310,7 +299,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (const QSize& Size : {DesignSize, FullScreen})
         registerWindowBenchmarks(Size);
-    Reporter reporter;
+    TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatio(reporter, "BM_ShotCurve", "BM_ReferencePlainCurve", "own chart 800x600");
     std::printf("pixels that differ between the two pictures: %d of %d\n", differingPixels(),
@@ -319,14 +308,13 @@ int main(int argc, char** argv) {
         const std::string Name = sizeName(Size);
         printRatio(reporter, "BM_WindowShotCurve/" + Name, "BM_WindowPlainCurve/" + Name,
                    "main window " + Name);
-        const auto Replot = reporter.Times.find("BM_WindowReplot/" + Name);
-        if (Replot == reporter.Times.end())
+        const std::optional<double> Replot = reporter.time("BM_WindowReplot/" + Name);
+        if (!Replot)
             continue;
         WindowScene& W = windowScene(Size);
         std::printf("  each of %d shots drawn after re-arming was painted %d to %d time(s); the "
                     "paint takes %.2f ms here, the debug trace gave %.2f ms (mean of %d lines)\n",
-                    TracedShots, W.FewestPaints, W.MostPaints, Replot->second, W.TracedMs,
-                    W.TracedLines);
+                    TracedShots, W.FewestPaints, W.MostPaints, *Replot, W.TracedMs, W.TracedLines);
     }
     windowScenes().clear();
     sceneHolder().reset();
