@@ -23,6 +23,7 @@ run: build
 	@scripts/run.sh $(BUILD_DIR)
 
 bench: build
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@scripts/bench.sh $(BUILD_DIR)
 
 # libFuzzer targets in build-fuzz/, FUZZ_SECONDS (default 60) each.
