@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr quint8 ScopeCapturing = 2;
 constexpr double MeasuringWindowUs = 10.0;
 constexpr double UsPerMs = 1000.0;
 // A measuring-point voltage above this part of the voltage range ends an output series.

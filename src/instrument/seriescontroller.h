@@ -100,6 +100,7 @@ std::optional<TStatusLook> StatusLook(quint8 Status);
 inline constexpr qint32 ModeManualShot = 0;
 inline constexpr qint32 ModeOutputCharacteristic = 1;
 inline constexpr qint32 ModeTransferCharacteristic = 2;
+inline constexpr quint8 ScopeCapturing = 2;
 inline constexpr quint8 ScopeDataReady = 3;
 
 class TSeriesController {
