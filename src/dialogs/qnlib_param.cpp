@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -24,7 +25,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -91,7 +94,160 @@ QRect screenRect(const QWidget* widget) {
     return screen ? screen->geometry() : QRect(0, 0, DesignWidth, DesignHeight);
 }
 
+// The settings store, or nothing when it cannot be loaded.
+std::optional<QStringList> settingsLines() {
+    OpenSettings();
+    if (!IniFile)
+        return std::nullopt;
+    return IniFile->GetStrings();
+}
+
+// ---- merging one window's edits into the file as it is now ----
+
+// Marks a line without a key, kept whole, and the lines before the first section: neither can be
+// mistaken for a name of the file.
+constexpr QChar OpaqueMark = QChar(0x1F);
+constexpr QChar IdSeparator = QChar(0x1D);
+
+struct MergeEntry {
+    QString key; // the whole line for a line without a key
+    QString value;
+    bool opaque = false;
+    bool removed = false;
+    QString id; // section, name and copy; set when indexed
+};
+
+struct MergeSection {
+    QString name;
+    bool header = true; // false for the lines before the first section
+    bool removed = false;
+    std::vector<MergeEntry> entries;
+    QString id;                 // name and copy; set when indexed
+    QHash<QString, int> copies; // of each key name so far
+};
+
+// Lines read as the tree reads them, with an identity for every section and key that holds
+// across letter case and counts the copies of a name written twice.
+struct MergeLines {
+    std::vector<MergeSection> sections;
+    QHash<QString, int> sectionCopies;
+    QHash<QString, int> sectionAt;
+    QHash<QString, std::pair<int, int>> entryAt;
+
+    explicit MergeLines(const QStringList& lines) {
+        int section = addSection(QString(), false);
+        for (const QString& raw : lines) {
+            const QString line = trimText(raw);
+            if (line.isEmpty())
+                continue;
+            if (line.front() == SectionOpen) {
+                section = addSection(line.mid(1, line.size() - 2), true);
+                continue;
+            }
+            const qsizetype at = line.indexOf(KeySeparator);
+            if (at < 1)
+                addEntry(section, {line, QString(), true, false, QString()});
+            else
+                addEntry(section, {trimText(line.left(at)), trimText(line.mid(at + 1)), false,
+                                   false, QString()});
+        }
+    }
+
+    int addSection(const QString& name, bool header) {
+        const QString key = header ? upperAscii(name) : QString(OpaqueMark);
+        MergeSection section{name, header, false, {}, QString(), {}};
+        section.id = key + IdSeparator + QString::number(sectionCopies[key]++);
+        sections.push_back(std::move(section));
+        const int index = static_cast<int>(sections.size()) - 1;
+        sectionAt.insert(sections.back().id, index);
+        return index;
+    }
+
+    void addEntry(int index, MergeEntry entry) {
+        MergeSection& section = sections[static_cast<size_t>(index)];
+        const QString name = entry.opaque ? OpaqueMark + entry.key : upperAscii(entry.key);
+        entry.id =
+            section.id + IdSeparator + name + IdSeparator + QString::number(section.copies[name]++);
+        entryAt.insert(entry.id, {index, static_cast<int>(section.entries.size())});
+        section.entries.push_back(std::move(entry));
+    }
+
+    const MergeEntry* find(const QString& id) const {
+        const auto it = entryAt.constFind(id);
+        if (it == entryAt.cend())
+            return nullptr;
+        return &sections[static_cast<size_t>(it->first)].entries[static_cast<size_t>(it->second)];
+    }
+    MergeEntry* find(const QString& id) {
+        return const_cast<MergeEntry*>(std::as_const(*this).find(id));
+    }
+
+    QStringList lines() const {
+        QStringList out;
+        for (const MergeSection& s : sections) {
+            if (s.removed)
+                continue;
+            if (s.header)
+                out.append(SectionOpen + s.name + SectionClose);
+            for (const MergeEntry& e : s.entries) {
+                if (!e.removed)
+                    out.append(e.opaque ? e.key : e.key + KeySeparator + e.value);
+            }
+        }
+        return out;
+    }
+};
+
 } // namespace
+
+QStringList MergeEditedLines(const QStringList& Base, const QStringList& Edited,
+                             const QStringList& Current) {
+    const MergeLines base(Base);
+    const MergeLines edited(Edited);
+    MergeLines merged(Current);
+    for (const MergeSection& section : edited.sections) {
+        int target = merged.sectionAt.value(section.id, -1);
+        const auto ensureSection = [&] {
+            if (target < 0)
+                target = merged.addSection(section.name, section.header);
+            merged.sections[static_cast<size_t>(target)].removed = false;
+        };
+        for (const MergeEntry& entry : section.entries) {
+            const MergeEntry* was = base.find(entry.id);
+            if (was && was->value == entry.value)
+                continue;
+            ensureSection();
+            if (MergeEntry* now = merged.find(entry.id)) {
+                now->key = entry.key;
+                now->value = entry.value;
+                now->removed = false;
+            } else {
+                merged.addEntry(target, entry);
+            }
+        }
+        if (!base.sectionAt.contains(section.id))
+            ensureSection();
+    }
+    // Deleted here: the keys this window showed; a section goes when nothing else is left in it.
+    for (auto it = base.entryAt.cbegin(); it != base.entryAt.cend(); ++it) {
+        if (edited.entryAt.contains(it.key()))
+            continue;
+        if (MergeEntry* now = merged.find(it.key()))
+            now->removed = true;
+    }
+    for (auto it = base.sectionAt.cbegin(); it != base.sectionAt.cend(); ++it) {
+        if (edited.sectionAt.contains(it.key()))
+            continue;
+        const int at = merged.sectionAt.value(it.key(), -1);
+        if (at < 0)
+            continue;
+        MergeSection& now = merged.sections[static_cast<size_t>(at)];
+        if (now.header && std::all_of(now.entries.cbegin(), now.entries.cend(),
+                                      [](const MergeEntry& e) { return e.removed; }))
+            now.removed = true;
+    }
+    return merged.lines();
+}
 
 bool IsNumberText(const QString& Text) {
     for (const QChar c : Text) {
@@ -292,17 +448,66 @@ void TFoParams::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TFoParams::done(int result) {
-    // An editor still open hands its value over first.
+void TFoParams::commitOpenEditor() {
     if (QWidget* editor = ParamTreeview1->indexWidget(ParamTreeview1->currentIndex())) {
         QAbstractItemDelegate* delegate = ParamTreeview1->itemDelegate();
         emit delegate->commitData(editor);
         emit delegate->closeEditor(editor);
     }
+}
+
+void TFoParams::done(int result) {
+    // An editor still open hands its value over first.
+    commitOpenEditor();
+    // OK writes this window's edits, not the values it happens to show from when it opened.
+    if (result == QDialog::Accepted)
+        ReloadFromFile();
     StoreParamTree();
-    if (result == QDialog::Accepted && Commit && !Commit(Lines))
-        return;
+    if (result == QDialog::Accepted && Commit) {
+        if (!Commit(Lines))
+            return;
+        if (Reload)
+            BaseLines = Reload().value_or(BaseLines);
+    }
     QDialog::done(result);
+}
+
+void TFoParams::ReloadFromFile() {
+    if (!Reload)
+        return;
+    const std::optional<QStringList> current = Reload();
+    if (!current || *current == BaseLines)
+        return;
+    commitOpenEditor();
+    Lines = MergeEditedLines(BaseLines, TreeLines(), *current);
+    BaseLines = *current;
+    rebuildKeepingView();
+}
+
+void TFoParams::rebuildKeepingView() {
+    // Nodes are found again by name: the rebuild replaces every one of them.
+    const auto place = [](const TParamNode* node) {
+        return node->IsSection() ? std::pair(node->Name(), QString())
+                                 : std::pair(node->SectionName(), node->Name());
+    };
+    std::optional<std::pair<QString, QString>> current;
+    if (const TParamNode* node = SelectedNode())
+        current = place(node);
+    std::vector<std::pair<QString, QString>> plainEdits;
+    for (QTreeWidgetItemIterator it(ParamTreeview1); *it; ++it) {
+        const auto* node = static_cast<const TParamNode*>(*it);
+        if (node->Link() == TParamLink::PlainEdit)
+            plainEdits.push_back(place(node));
+    }
+    BuildParamTree();
+    for (const auto& [section, key] : plainEdits) {
+        if (TParamNode* node = FindNode(section, key))
+            node->SetPlainEdit();
+    }
+    if (current) {
+        if (TParamNode* node = FindNode(current->first, current->second))
+            ParamTreeview1->setCurrentItem(node);
+    }
 }
 
 void TFoParams::keyPressEvent(QKeyEvent* event) {
@@ -519,20 +724,28 @@ void TFoParams::Loeschen1Click() {
 void TFoParams::openbtnClick() {
     const QString fileName =
         QFileDialog::getOpenFileName(this, QString(), ConfigPath, IniFileFilter);
-    if (!fileName.isEmpty())
-        EditIniFile(fileName);
+    if (fileName.isEmpty())
+        return;
+    EditIniFile(fileName);
+    // That window may have written the file shown here, and it stores its place in the settings.
+    ReloadFromFile();
 }
 
 // ---- entry points ----
 
 bool EditSettingsFile() {
-    OpenSettings();
-    if (!IniFile)
+    const std::optional<QStringList> lines = settingsLines();
+    if (!lines)
         return false;
     TFoParams editor;
     editor.setWindowTitle(EditorCaption);
-    editor.Lines = IniFile->GetStrings();
-    editor.Commit = [](const QStringList& lines) { return writeEditedLines(*IniFile, lines); };
+    editor.Lines = editor.BaseLines = *lines;
+    editor.Reload = settingsLines;
+    // An update file applied meanwhile replaces the store: the one loaded now takes the lines.
+    editor.Commit = [](const QStringList& lines) {
+        OpenSettings();
+        return IniFile && writeEditedLines(*IniFile, lines);
+    };
     return editor.exec() == QDialog::Accepted;
 }
 
@@ -562,7 +775,20 @@ bool EditIniFile(const QString& FileName) {
     editor.setGeometry(
         toQRect(ReadSettingRect(BoundsSection, BoundsKey, toTRect(editor.geometry()))));
     editor.setWindowTitle(QFileInfo(FileName).fileName());
-    editor.Lines = target().GetStrings();
+    editor.Lines = editor.BaseLines = target().GetStrings();
+    // Another window may have written the file since: it is read again, and a file that cannot
+    // be read leaves the window's view as it is.
+    editor.Reload = [&file, &target]() -> std::optional<QStringList> {
+        TMemIniFile& ini = target();
+        if (&ini != &file)
+            return ini.GetStrings();
+        if (!QFileInfo::exists(file.FileName()))
+            return std::nullopt;
+        const TMemIniFile fresh(file.FileName());
+        if (fresh.ReadFailed())
+            return std::nullopt;
+        return fresh.GetStrings();
+    };
     editor.Commit = [&target](const QStringList& lines) {
         return writeEditedLines(target(), lines);
     };

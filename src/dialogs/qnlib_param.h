@@ -3,7 +3,8 @@
 // The settings-file editor: a sectioned settings file shown as a tree, one header per section and
 // one parameter per key=value line, each parameter with an editor that fits its value (folder,
 // choice from the value catalogue, number, yes/no, text). OK writes the whole file back at once
-// (sorted, without comments and blank lines); Cancel leaves it untouched.
+// (sorted, without comments and blank lines); Cancel leaves it untouched. What another window
+// wrote to the file while the editor was open stays, unless this editor changed the same value.
 
 #include <QDialog>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <QTreeWidgetItem>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -35,6 +37,12 @@ bool IsNumberText(const QString& Text);
 // section of a list parameter.
 TParamLink ChooseParamLink(const QString& Section, const QString& Key, const QString& Value,
                            QString* CatalogSection = nullptr);
+
+// Current with the edits applied that turn Base into Edited: values set, keys and sections added
+// or deleted. Sections and keys match ignoring case; the n-th copy of a key written twice matches
+// its n-th copy. A section deleted in Edited keeps the keys of Current that Base did not have.
+QStringList MergeEditedLines(const QStringList& Base, const QStringList& Edited,
+                             const QStringList& Current);
 
 // One node of the tree: a section header or a parameter. Parameters hold their key as written
 // left of "=" and their stored value; a list parameter shows the catalogue text of its value.
@@ -98,11 +106,18 @@ public:
     QStringList Lines;
     // Runs on OK with the final lines; when it returns false the window stays open.
     std::function<bool(const QStringList&)> Commit;
+    // The file's lines as this window last took them over, and what the file holds now (nothing
+    // when it cannot be read). With Reload set, the window takes over what others wrote to the
+    // file when a window opened over it closes and again on OK, keeping its own edits on top.
+    QStringList BaseLines;
+    std::function<std::optional<QStringList>()> Reload;
 
     void BuildParamTree();
     void StoreParamTree();
     // The lines the tree would write back now.
     QStringList TreeLines() const;
+    // Shows what the file holds now with this window's own edits on top.
+    void ReloadFromFile();
     // Adds the dependent values of a list parameter whose value was just chosen.
     void ParamEditDone(TParamNode* Node, const QString& ChosenText);
 
@@ -126,6 +141,8 @@ protected:
 
 private:
     void refreshLinks();
+    void commitOpenEditor();
+    void rebuildKeepingView();
     bool built = false;
 };
 

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 QByteArray cp1252Lines(const QStringList& lines) {
@@ -597,6 +599,329 @@ TEST_F(ParamEditor, EditsMadeThroughTheOpenButtonOutliveTheStoredWindowPlace) {
         EXPECT_EQ(TMemIniFile(IniFileName).ReadString("PROGRAMM", "Projekt", ""),
                   c.otherAfter.isEmpty() ? "neu" : "alt");
     }
+}
+
+namespace {
+
+struct KeyEdit {
+    const char* key;
+    const char* value;
+};
+
+void applyEdits(TFoParams* editor, const std::vector<KeyEdit>& edits) {
+    for (const KeyEdit& e : edits) {
+        TParamNode* node = editor->FindNode("ADC_A", e.key);
+        ASSERT_NE(node, nullptr) << e.key;
+        node->SetValue(e.value);
+    }
+}
+
+} // namespace
+
+// An editor opened over another on the same file: whatever order the two windows are confirmed
+// in, the file keeps the edits of both, and the outer window shows what the inner one left.
+TEST_F(ParamEditor, NestedEditorsOfOneFileKeepTheEditsOfBoth) {
+    struct Order {
+        const char* name;
+        std::vector<KeyEdit> outerBefore; // in the outer window before the inner one opens
+        std::vector<KeyEdit> inner;
+        bool innerOk;
+        bool outerOkWhileInnerOpen;
+        std::vector<KeyEdit> outerAfter; // in the outer window after the inner one closed
+        bool outerOk;
+        const char* shownDC; // in the outer window after the inner one closed
+        const char* shownGain;
+        const char* fileDC;
+        const char* fileGain;
+    };
+    const Order orders[] = {
+        {"inner OK, outer OK with nothing changed",
+         {},
+         {{"DC", "7"}},
+         true,
+         false,
+         {},
+         true,
+         "7",
+         "3",
+         "7",
+         "3"},
+        {"outer edits first, inner OK, outer OK",
+         {{"Gain", "5"}},
+         {{"DC", "7"}},
+         true,
+         false,
+         {},
+         true,
+         "7",
+         "5",
+         "7",
+         "5"},
+        {"inner OK, outer edits afterwards, outer OK",
+         {},
+         {{"DC", "7"}},
+         true,
+         false,
+         {{"Gain", "5"}},
+         true,
+         "7",
+         "3",
+         "7",
+         "5"},
+        {"inner Cancel, outer OK",
+         {{"Gain", "5"}},
+         {{"DC", "7"}},
+         false,
+         false,
+         {},
+         true,
+         "1",
+         "5",
+         "1",
+         "5"},
+        {"inner OK, outer Cancel",
+         {{"Gain", "5"}},
+         {{"DC", "7"}},
+         true,
+         false,
+         {},
+         false,
+         "7",
+         "5",
+         "7",
+         "3"},
+        // The same key in both windows: the later OK is the operator's latest decision.
+        {"same key, outer OK last",
+         {{"DC", "4"}},
+         {{"DC", "7"}},
+         true,
+         false,
+         {},
+         true,
+         "4",
+         "3",
+         "4",
+         "3"},
+        {"same key, outer edits it after the inner OK",
+         {},
+         {{"DC", "7"}},
+         true,
+         false,
+         {{"DC", "4"}},
+         true,
+         "7",
+         "3",
+         "4",
+         "3"},
+        {"outer OK while the inner is open, then inner OK",
+         {{"Gain", "5"}},
+         {{"DC", "7"}},
+         true,
+         true,
+         {},
+         true,
+         "7",
+         "5",
+         "7",
+         "5"},
+        {"same key, inner OK last",
+         {{"DC", "4"}},
+         {{"DC", "7"}},
+         true,
+         true,
+         {},
+         true,
+         "7",
+         "3",
+         "7",
+         "3"},
+    };
+    struct Kind {
+        const char* name;
+        bool settingsFile;
+    };
+    const Kind kinds[] = {{"the settings file", true}, {"another INI file", false}};
+    const QString other = ConfigPath + "/geraet.ini";
+    const QString seededBounds = "10,20,610,520";
+    const QString innerBounds = "30,40,630,540";
+    for (const Kind& kind : kinds) {
+        for (const Order& order : orders) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + order.name);
+            writeSettings({"[ADC_A]", "DC=1", "Gain=3", "[FOPARAMS]", "Bounds=" + seededBounds,
+                           "[PROGRAMM]", "Projekt=alt"});
+            const QString file = kind.settingsFile ? IniFileName : other;
+            if (!kind.settingsFile) {
+                ASSERT_TRUE(testutil::writeBytes(
+                    file, cp1252Lines({"[ADC_A]", "DC=1", "Gain=3", "[PROGRAMM]", "Projekt=alt"})));
+            }
+            std::string shownDC, shownGain, shownBounds;
+            whenReady([] { return openEditor() != nullptr; },
+                      [&] {
+                          TFoParams* outer = openEditor();
+                          applyEdits(outer, order.outerBefore);
+                          whenReady(
+                              [] {
+                                  auto* dialog =
+                                      qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                                  return dialog && dialog->isVisible();
+                              },
+                              [&file] {
+                                  auto* dialog =
+                                      qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                                  dialog->selectFile(file);
+                                  static_cast<QDialog*>(dialog)->accept();
+                              });
+                          whenReady(editorOver(outer), [&order, outer] {
+                              TFoParams* inner = openEditor();
+                              applyEdits(inner, order.inner);
+                              inner->setGeometry(30, 40, 600, 500);
+                              if (order.outerOkWhileInnerOpen)
+                                  outer->OKBtn->click();
+                              (order.innerOk ? inner->OKBtn : inner->ESCBtn)->click();
+                          });
+                          outer->openbtn->click();
+                          const auto shown = [outer](const char* section, const char* key) {
+                              const TParamNode* node = outer->FindNode(section, key);
+                              return node ? node->Value().toStdString() : std::string("(fehlt)");
+                          };
+                          shownDC = shown("ADC_A", "DC");
+                          shownGain = shown("ADC_A", "Gain");
+                          shownBounds = shown("FOPARAMS", "Bounds");
+                          applyEdits(outer, order.outerAfter);
+                          if (outer->isVisible())
+                              (order.outerOk ? outer->OKBtn : outer->ESCBtn)->click();
+                      });
+            const bool accepted = kind.settingsFile ? EditSettingsFile() : EditIniFile(file);
+            EXPECT_EQ(accepted, order.outerOk);
+            EXPECT_EQ(shownDC, order.shownDC);
+            EXPECT_EQ(shownGain, order.shownGain);
+            QStringList expected = {"[ADC_A]", QString("DC=") + order.fileDC,
+                                    QString("Gain=") + order.fileGain, ""};
+            if (kind.settingsFile) {
+                // The inner window's place, stored when it closed, is no value of the outer one.
+                EXPECT_EQ(shownBounds, innerBounds.toStdString());
+                expected << "[FOPARAMS]"
+                         << "Bounds=" + innerBounds << "";
+            }
+            expected << "[PROGRAMM]"
+                     << "Projekt=alt"
+                     << "";
+            EXPECT_EQ(joined(fileLines(file)), joined(expected));
+        }
+    }
+}
+
+TEST_F(ParamEditor, AReloadKeepsTheOwnEditTheSelectionAndTheTextForm) {
+    writeCatalog({"[KAT_Baud]", "Strings=langsam,schnell", "Values=9600,19200"});
+    QStringList file = {"[S]", "Baud=9600", "Name=alt", "Zahl=1"};
+    Built b(file);
+    b.editor.BaseLines = file;
+    b.editor.Reload = [&file] { return std::optional<QStringList>(file); };
+    b.editor.FindNode("S", "Name")->SetValue("eigen");
+    b.editor.ParamTreeview1->setCurrentItem(b.editor.FindNode("S", "Baud"));
+    b.editor.AlsText1Click();
+
+    file = {"[S]", "Baud=9600", "Name=fremd", "Zahl=2", "[T]", "neu=1"};
+    b.editor.ReloadFromFile();
+    const TParamNode* baud = b.editor.FindNode("S", "Baud");
+    ASSERT_NE(baud, nullptr);
+    EXPECT_EQ(baud->Link(), TParamLink::PlainEdit);
+    EXPECT_EQ(baud->ShownValue(), "9600");
+    EXPECT_EQ(b.editor.SelectedNode(), baud);
+    b.editor.StoreParamTree();
+    EXPECT_EQ(joined(b.editor.Lines),
+              joined(QStringList({"[S]", "Baud=9600", "Name=eigen", "Zahl=2", "[T]", "neu=1"})));
+
+    // The own edit stays pending against what the file holds now.
+    file = {"[S]", "Baud=9600", "Name=dritter", "Zahl=3", "[T]", "neu=1"};
+    b.editor.ReloadFromFile();
+    b.editor.StoreParamTree();
+    EXPECT_EQ(joined(b.editor.Lines),
+              joined(QStringList({"[S]", "Baud=9600", "Name=eigen", "Zahl=3", "[T]", "neu=1"})));
+}
+
+// The edits that turned the window's lines (Base) into its tree (Edited), applied to what the
+// file holds now (Current).
+TEST(ParamEditorMerge, EditsOfTheWindowOnTopOfTheFileAsItIsNow) {
+    struct Case {
+        const char* name;
+        QStringList base;
+        QStringList edited;
+        QStringList current;
+        QStringList merged;
+    };
+    const Case cases[] = {
+        {"nothing edited here",
+         {"[A]", "x=1", "y=2"},
+         {"[A]", "x=1", "y=2"},
+         {"[A]", "x=1", "y=9", "", "[B]", "z=3", ""},
+         {"[A]", "x=1", "y=9", "[B]", "z=3"}},
+        {"different keys",
+         {"[A]", "x=1", "y=2"},
+         {"[A]", "x=5", "y=2"},
+         {"[A]", "x=1", "y=9"},
+         {"[A]", "x=5", "y=9"}},
+        {"the same key: the edit here",
+         {"[A]", "x=1"},
+         {"[A]", "x=5"},
+         {"[A]", "x=9"},
+         {"[A]", "x=5"}},
+        {"an edit back to the old value still counts",
+         {"[A]", "x=9"},
+         {"[A]", "x=1"},
+         {"[A]", "x=9"},
+         {"[A]", "x=1"}},
+        {"keys and sections match ignoring case",
+         {"[Adc]", "DC=1"},
+         {"[Adc]", "DC=7"},
+         {"[ADC]", "dc=1", "e=2"},
+         {"[ADC]", "DC=7", "e=2"}},
+        {"deleted here, changed there",
+         {"[A]", "x=1", "y=2"},
+         {"[A]", "y=2"},
+         {"[A]", "x=9", "y=2"},
+         {"[A]", "y=2"}},
+        {"changed here, deleted there",
+         {"[A]", "x=1", "y=2"},
+         {"[A]", "x=5", "y=2"},
+         {"[A]", "y=2"},
+         {"[A]", "y=2", "x=5"}},
+        {"a new key in a section erased there",
+         {"[A]", "x=1", "[B]", "y=2"},
+         {"[A]", "x=1", "neu=3", "[B]", "y=2"},
+         {"[B]", "y=2"},
+         {"[B]", "y=2", "[A]", "neu=3"}},
+        {"a new empty section",
+         {"[A]", "x=1"},
+         {"[A]", "x=1", "[NEU]"},
+         {"[A]", "x=1"},
+         {"[A]", "x=1", "[NEU]"}},
+        {"a section erased here",
+         {"[A]", "x=1", "[B]", "y=2"},
+         {"[B]", "y=2"},
+         {"[A]", "x=9", "[B]", "y=2"},
+         {"[B]", "y=2"}},
+        // A key this window never showed is no decision of its operator.
+        {"a section erased here keeps a key added there",
+         {"[A]", "x=1", "[B]", "y=2"},
+         {"[B]", "y=2"},
+         {"[A]", "x=1", "w=4", "[B]", "y=2"},
+         {"[A]", "w=4", "[B]", "y=2"}},
+        {"a key written twice: each copy is its own value",
+         {"[A]", "x=1", "x=2"},
+         {"[A]", "x=1", "x=5"},
+         {"[A]", "x=1", "x=2", "z=3"},
+         {"[A]", "x=1", "x=5", "z=3"}},
+        // Lines the tree cannot show (no key) are gone after OK, as before.
+        {"lines without a key",
+         {"[A]", "kaputt", "=wert", "x=1"},
+         {"[A]", "x=1"},
+         {"[A]", "kaputt", "=wert", "x=1"},
+         {"[A]", "x=1"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joined(MergeEditedLines(c.base, c.edited, c.current)), joined(c.merged))
+            << c.name;
 }
 
 TEST_F(ParamEditor, ValueHintsShowTheWholeValue) {
