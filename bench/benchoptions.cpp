@@ -12,6 +12,7 @@ namespace {
 
 constexpr int MaxSplitPieces = 64;
 constexpr int MaxAnswerDelayMs = 60000;
+constexpr int MaxCaptureDelayMs = 60000;
 constexpr double MaxCompliance = 1000.0;
 constexpr double MaxPowerOnCurrent = 5000.0; // A, what the device accepts as a setpoint
 constexpr double SetpointPerAmpere = 10.0;
@@ -35,6 +36,7 @@ const char* const OptionsTakingValues[] = {
     "garble-answer",
     "split",
     "answer-delay",
+    "capture-delay",
     "close-after-pulses",
     "answer-separator",
     "power-on-current",
@@ -84,6 +86,8 @@ std::string benchUsage() {
            "  --garble-answer=N       garble the N-th answer (counted from 1)\n"
            "  --split=N               write every answer in N pieces\n"
            "  --answer-delay=MS       wait MS milliseconds before each answer\n"
+           "  --capture-delay=MS      deliver the oscilloscope's record MS milliseconds after\n"
+           "                          the pulse\n"
            "  --close-after-pulses=N  close the serial port after the N-th pulse\n";
 }
 
@@ -192,6 +196,11 @@ ParsedBenchOptions parseBenchOptions(const std::vector<std::string>& args) {
                 return fail("--answer-delay needs 0 to " + std::to_string(MaxAnswerDelayMs) +
                             " ms: " + value);
             o.answerDelayMs = static_cast<int>(number);
+        } else if (name == "capture-delay") {
+            if (!parseWhole(value, 0, MaxCaptureDelayMs, number))
+                return fail("--capture-delay needs 0 to " + std::to_string(MaxCaptureDelayMs) +
+                            " ms: " + value);
+            o.captureDelayMs = static_cast<int>(number);
         } else if (name == "close-after-pulses") {
             if (!parseWhole(value, 1, std::numeric_limits<int>::max(), number))
                 return fail("--close-after-pulses needs a number from 1: " + value);

@@ -19,8 +19,10 @@ struct BenchOptions {
     double compliance = 20.0;   // V
     bool deterministic = false; // no noise; with the fixed seed every pulse is the same
     std::uint64_t seed = 1;
-    int splitPieces = 1;         // every answer written in this many pieces
-    int answerDelayMs = 0;       // pause before each answer
+    int splitPieces = 1;   // every answer written in this many pieces
+    int answerDelayMs = 0; // pause before each answer
+    int captureDelayMs =
+        0; // the oscilloscope's record reaches the driver this long after the pulse
     int closeAfterPulses = 0;    // close the port after this many pulses; 0 never
     bool exitWithParent = false; // stop when the process that started the bench ends
 };

@@ -224,7 +224,7 @@ void BenchServer::run(const std::atomic<bool>& stop) {
                 {c.fd, static_cast<short>(POLLIN | (c.out.size() > c.outOffset ? POLLOUT : 0)), 0});
         const std::size_t clientCount = clients_.size();
         const std::size_t ptyIndex = fds.size();
-        int timeout = MaxPollMs;
+        int timeout = untilNextCapture(MaxPollMs);
         if (master_ >= 0) {
             short events = POLLIN;
             if (!ptyOut_.empty()) {
@@ -245,6 +245,7 @@ void BenchServer::run(const std::atomic<bool>& stop) {
         }
         if (ready <= 0) {
             writeDuePty();
+            sendDueCaptures();
             continue;
         }
         // Driver messages first: an arm request always precedes the "S" that fires into it,
@@ -262,6 +263,7 @@ void BenchServer::run(const std::atomic<bool>& stop) {
         if (master_ >= 0 && ptyIndex < fds.size() && (fds[ptyIndex].revents & POLLIN))
             readPty();
         writeDuePty();
+        sendDueCaptures();
     }
 }
 
@@ -362,6 +364,7 @@ void BenchServer::disconnect(std::size_t index) {
     const int fd = clients_[index].fd;
     if (armedFd_ == fd)
         armedFd_ = -1;
+    std::erase_if(captureOut_, [fd](const PendingCapture& c) { return c.fd == fd; });
     ::close(fd);
     clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(index));
     log_.line("DISCONNECT", "driver " + std::to_string(fd));
@@ -493,10 +496,8 @@ void BenchServer::sendCapture(bool fired, const DeviceSetpoints& setpoints, int 
     header.type = static_cast<std::uint32_t>(MessageType::Capture);
     header.length = static_cast<std::uint32_t>(sizeof capture + ScopeChannelCount * channelBytes);
 
-    std::vector<char>& out = client->out;
-    const std::size_t at = out.size();
-    out.resize(at + sizeof header + header.length);
-    char* p = out.data() + at;
+    std::vector<char> message(sizeof header + header.length);
+    char* p = message.data();
     std::memcpy(p, &header, sizeof header);
     p += sizeof header;
     std::memcpy(p, &capture, sizeof capture);
@@ -505,10 +506,43 @@ void BenchServer::sendCapture(bool fired, const DeviceSetpoints& setpoints, int 
         std::memcpy(p, channel.data(), channelBytes);
         p += channelBytes;
     }
-    log_.line("CAPTURE", "seq=" + std::to_string(armedSequence_) + " " + geometryText(g) +
-                             (fired ? " pulse" : " idle"));
+    std::string logText = "seq=" + std::to_string(armedSequence_) + " " + geometryText(g) +
+                          (fired ? " pulse" : " idle");
     armedFd_ = -1; // one capture per arming
+    // The record of a pulse may be held back; the driver takes it only while still armed for it.
+    if (fired && options_.captureDelayMs > 0) {
+        captureOut_.push_back({Clock::now() + std::chrono::milliseconds(options_.captureDelayMs),
+                               client->fd, std::move(message), std::move(logText)});
+        return;
+    }
+    deliverCapture(*client, message, logText);
+}
+
+void BenchServer::deliverCapture(Client& client, const std::vector<char>& message,
+                                 const std::string& logText) {
+    client.out.insert(client.out.end(), message.begin(), message.end());
+    log_.line("CAPTURE", logText);
     // A broken connection is closed by the loop: this may run while that client's messages are
     // being handled, and removing it here would pull the client out from under that handling.
-    flushClient(*client);
+    flushClient(client);
+}
+
+void BenchServer::sendDueCaptures() {
+    const auto now = Clock::now();
+    while (!captureOut_.empty() && captureOut_.front().due <= now) {
+        const PendingCapture pending = std::move(captureOut_.front());
+        captureOut_.pop_front();
+        for (Client& c : clients_)
+            if (c.fd == pending.fd)
+                deliverCapture(c, pending.message, pending.logText);
+    }
+}
+
+int BenchServer::untilNextCapture(int limit) const {
+    if (captureOut_.empty())
+        return limit;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          captureOut_.front().due - Clock::now())
+                          .count();
+    return static_cast<int>(std::clamp<long long>(wait, 0, limit));
 }

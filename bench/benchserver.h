@@ -50,6 +50,13 @@ private:
         Clock::time_point due;
         std::string bytes;
     };
+    // A record held back by --capture-delay, for the driver connection it was armed on.
+    struct PendingCapture {
+        Clock::time_point due;
+        int fd = -1;
+        std::vector<char> message;
+        std::string logText;
+    };
     struct Client {
         int fd = -1;
         std::vector<char> in;
@@ -71,6 +78,11 @@ private:
     void handleDeviceEvents(const std::vector<DeviceEvent>& events);
     void queueAnswer(const std::string& answer);
     void sendCapture(bool fired, const DeviceSetpoints& setpoints, int currentRange);
+    void deliverCapture(Client& client, const std::vector<char>& message,
+                        const std::string& logText);
+    void sendDueCaptures();
+    // Milliseconds until the next held-back record is due, at most limit.
+    int untilNextCapture(int limit) const;
     void disconnect(std::size_t index);
     Client* armedClient();
 
@@ -85,6 +97,7 @@ private:
     bool socketBound_ = false;
     std::vector<Client> clients_;
     std::deque<PendingWrite> ptyOut_;
+    std::deque<PendingCapture> captureOut_;
     Clock::time_point lastAnswerDue_{};
 
     int armedFd_ = -1;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "deviceprotocol.h"
 #include "qninit.h"
@@ -184,14 +185,26 @@ qint32 TSeriesController::GetScaleAIndex(const TRangeTable& RangeA, qint32 Range
     return ShownScaleA;
 }
 
+bool TSeriesController::RunIsLive(TRunId Run) const {
+    if (Run == NoRun)
+        return false;
+    if (SeriesRunning && Run == SeriesRun)
+        return true;
+    // Every run begun after the latest series start is a manual shot.
+    return Run > LastSeriesStart;
+}
+
 void TSeriesController::StopSeries() {
     SeriesRunning = false;
+    SeriesRun = NoRun;
+    SeriesHeld = false;
     View->SetProgtimer(false);
 }
 
-void TSeriesController::EndSeries(const QString& Message) {
+void TSeriesController::EndSeries(const QString& Message, TRunId Run) {
     View->ShowSeriesMessage(Message);
-    StopSeries();
+    if (SeriesRunning && Run == SeriesRun)
+        StopSeries();
 }
 
 void TSeriesController::StartStopSeries() {
@@ -209,6 +222,10 @@ void TSeriesController::StartStopSeries() {
         }
         if (C.loeschenbeimstart)
             View->ClearShotAndKennwerte();
+        // A new run: captures and firings of the runs before it no longer count.
+        LastSeriesStart = SeriesRun = ++LastRun;
+        SeriesMode = Mode;
+        SeriesHeld = false;
         StepCount = 0;
         if (Mode == ModeOutputCharacteristic) {
             Device->SetSetpointI(RoundScaled(C.Startwert_A, CurrentUnitsPerAmpere));
@@ -231,11 +248,12 @@ void TSeriesController::StartStopSeries() {
         View->SetProgtimer(true);
         return;
     }
+    const TRunId Shot = ++LastRun;
     Pause10();
     Device->SetSetpointI(RoundScaled(C.laststrom, CurrentUnitsPerAmpere));
     Device->SetSetpointUG(RoundScaled(C.GateSpannung, GateUnitsPerVolt));
     Device->SendSetpointCommand();
-    FireShot();
+    FireShot(Shot);
 }
 
 void TSeriesController::ProgtimerTimer() {
@@ -244,18 +262,23 @@ void TSeriesController::ProgtimerTimer() {
     if (Paused || !Device->DeviceCalibrated() || ProgramClosing)
         return;
     if (NoNextShot)
-        SeriesRunning = false;
+        StopSeries();
     View->SetProgtimer(false);
     if (SeriesRunning)
-        FireShot();
+        FireShot(SeriesRun);
 }
 
-void TSeriesController::FireShot() {
+void TSeriesController::FireShot(TRunId Run) {
     if (!Attached())
         return;
-    if (FireShotBusy())
+    if (FireShotBusy()) {
+        // The setpoints of Run are in force now: a firing left by an ended run fires for Run.
+        if (!RunIsLive(FireRun))
+            FireRun = Run;
         return;
+    }
     Fire = TFire::AwaitingAnswer;
+    FireRun = Run;
     FireSince = Now();
     Device->ClearGAnswered();
     Device->SendCmd(CmdParameters);
@@ -277,6 +300,11 @@ void TSeriesController::ParameterAnswerParsed() {
 }
 
 void TSeriesController::CompleteFire() {
+    if (!RunIsLive(FireRun)) {
+        Fire = TFire::None;
+        View->AddDebugLine(QStringLiteral("no pulse: its run has ended"));
+        return;
+    }
     // Arming starts a new capture and discards what the oscilloscope holds: the capture of the
     // pulse before is read first, or waited for while it is still coming.
     if (Capture == TCapture::Evaluating) {
@@ -301,6 +329,8 @@ void TSeriesController::ArmAndFire() {
     // Armed before "S" leaves: a firing answered while the command is on its way waits for this
     // capture instead of arming over it.
     Capture = TCapture::Armed;
+    CaptureRun = FireRun;
+    CaptureResets = SeriesResets;
     CaptureSince = Now();
     Device->SendCmd(CmdShot);
     Fire = TFire::None;
@@ -317,7 +347,7 @@ void TSeriesController::ErrorReported() {
 
 void TSeriesController::AbandonFire(const QString& Message) {
     Fire = TFire::None;
-    const bool WasRunning = SeriesRunning;
+    const bool WasRunning = SeriesRunning && FireRun == SeriesRun;
     if (WasRunning)
         StopSeries();
     View->ShowSeriesMessage(Tr(Message) + (WasRunning ? Tr(MsgSeriesEnded) : QString()));
@@ -332,9 +362,11 @@ QString TSeriesController::NoAnswerMessage() const {
 }
 
 void TSeriesController::CaptureMissing() {
-    // The oscilloscope stays armed: a late capture is still evaluated by the poll.
+    // The oscilloscope stays armed: a late capture is still read out by the poll, as the capture
+    // of no run.
     Capture = TCapture::None;
-    const bool WasRunning = SeriesRunning;
+    const bool WasRunning = SeriesRunning && CaptureRun == SeriesRun;
+    CaptureRun = NoRun;
     if (WasRunning)
         StopSeries();
     View->ShowSeriesMessage(Tr(MsgNoCapture) + (WasRunning ? Tr(MsgSeriesEnded) : QString()));
@@ -420,6 +452,10 @@ void TSeriesController::EvaluateCapture() {
         TCapture& Capture;
         ~TDone() { Capture = TCapture::None; }
     } Done{Capture};
+    // Each capture is evaluated once; a further one without a pulse of ours belongs to no run.
+    const TRunId Run = std::exchange(CaptureRun, NoRun);
+    const quint32 Resets = CaptureResets;
+    const bool Live = RunIsLive(Run);
     View->MarkUnsaved();
     const TSeriesControls C = View->SeriesControls();
     const TMeasuringWindow Window = MeasuringWindow(C.Lastdauer, Scope->Messpunkt_Offset());
@@ -436,6 +472,12 @@ void TSeriesController::EvaluateCapture() {
         std::chrono::steady_clock::now() - ReadStart;
     InAcquisition = false;
     const qint32 Mode = View->GetBetriebsart();
+    // A stale capture is shown for what it is and changes nothing else.
+    const auto SetAside = [this, Mode] {
+        View->AddDebugLine(QStringLiteral("capture of an ended run: no point"));
+        if (Mode != ModeOutputCharacteristic && Mode != ModeTransferCharacteristic)
+            ArmScope();
+    };
 
     if (!Read) {
         // Means over an empty window are no measurement: show what was captured, append
@@ -445,13 +487,17 @@ void TSeriesController::EvaluateCapture() {
             View->ShowRawIfVisible(*Shot);
         }
         View->AddDebugLine(QStringLiteral("ReadShot failed"));
-        const bool WasRunning = SeriesRunning;
+        if (!Live) {
+            SetAside();
+            return;
+        }
+        const bool WasRunning = SeriesRunning && Run == SeriesRun;
         if (WasRunning)
             StopSeries();
         View->ShowSeriesMessage(Tr(Shot->Count > 0 ? MsgWindowEmpty : MsgCaptureUnread) +
                                 (WasRunning ? Tr(MsgSeriesEnded) : QString()));
         if (Mode != ModeOutputCharacteristic && Mode != ModeTransferCharacteristic)
-            NextShot();
+            NextShot(Run, Resets);
         return;
     }
 
@@ -462,11 +508,15 @@ void TSeriesController::EvaluateCapture() {
     // How long the read-out took where the program runs it, beside what the benchmark says.
     View->AddDebugLine(QStringLiteral("ReadShot ") + Fixed(ReadTime.count(), ReadTimeDecimals) +
                        QStringLiteral(" ms"));
-    const bool ChecksOverflow = Mode != ModeTransferCharacteristic;
     View->DrawShot(*Shot);
     View->ShowRawIfVisible(*Shot);
+    if (!Live) {
+        SetAside();
+        return;
+    }
+    const bool ChecksOverflow = Mode != ModeTransferCharacteristic;
     if (ChecksOverflow && (Shot->OverA || Shot->OverV)) {
-        EndSeries(Tr(MsgOverflow));
+        EndSeries(Tr(MsgOverflow), Run);
     } else {
         if (ChecksOverflow) {
             View->AddDebugLine(QStringLiteral("add Value : V ") + Fixed(Shot->Vce, PointDecimals) +
@@ -479,49 +529,65 @@ void TSeriesController::EvaluateCapture() {
             const bool InWindow = Shot->MPIndex >= 0 && Shot->MPIndex < Shot->V.size();
             const double VAtPoint = InWindow ? Shot->V.at(Shot->MPIndex) : Shot->Vce;
             if (VAtPoint > VoltageStopFraction * Scope->FullrangeV(RangeVIndex))
-                EndSeries(Tr(MsgVoltageStop));
+                EndSeries(Tr(MsgVoltageStop), Run);
             else if (Shot->Ic >= C.MaxStrom_A)
-                EndSeries(Tr(MsgMaxReachedBegin) + C.MaxStromText_A + Tr(MsgMaxReachedEnd));
+                EndSeries(Tr(MsgMaxReachedBegin) + C.MaxStromText_A + Tr(MsgMaxReachedEnd), Run);
         } else if (Mode == ModeTransferCharacteristic && C.Transfer_abbrechen_STrom &&
                    Shot->Ic >= C.MaxStrom_T) {
-            EndSeries(Tr(MsgMaxReachedBegin) + C.MaxStromText_T + Tr(MsgMaxReachedEnd));
+            EndSeries(Tr(MsgMaxReachedBegin) + C.MaxStromText_T + Tr(MsgMaxReachedEnd), Run);
             View->AddDebugLine(QStringLiteral("Abbruch A erreicht"));
             View->AddDebugLine(QStringLiteral("add Value : V ") + Fixed(Shot->Vce, PointDecimals) +
                                QStringLiteral(" I ") + Fixed(Shot->Ic, PointDecimals));
         }
     }
-    NextShot();
+    NextShot(Run, Resets);
 }
 
-void TSeriesController::NextShot() {
+void TSeriesController::NextShot(TRunId Run, quint32 Resets) {
+    const qint32 Mode = View->GetBetriebsart();
+    const bool Automatic = Mode == ModeOutputCharacteristic || Mode == ModeTransferCharacteristic;
+    // The step and the next pulse are the latest series' own, in the mode it was started in: any
+    // other shot leaves them alone. A series ended by this very shot still takes its step, and
+    // its pacing tick then ends it.
+    if (Automatic && (Run != LastSeriesStart || Mode != SeriesMode))
+        return;
     NoNextShot = true;
     Device->EnsurePortOpen();
-    const qint32 Mode = View->GetBetriebsart();
-    const TSeriesControls C = View->SeriesControls();
-    if (Mode == ModeOutputCharacteristic)
-        NextShotOutput(C);
-    else if (Mode == ModeTransferCharacteristic)
-        NextShotTransfer(C);
-    else
+    if (!Automatic) {
         ArmScope();
+        return;
+    }
+    const TSeriesControls C = View->SeriesControls();
+    const bool Advances = Resets == SeriesResets;
+    if (Mode == ModeOutputCharacteristic)
+        NextShotOutput(C, Run, Advances);
+    else
+        NextShotTransfer(C, Run, Advances);
 }
 
-void TSeriesController::NextShotOutput(const TSeriesControls& C) {
+void TSeriesController::NextShotOutput(const TSeriesControls& C, TRunId Run, bool Advances) {
     qint32 SetpointI = 0;
     if (C.Autoinc_A) {
-        ++StepCount;
+        if (Advances)
+            ++StepCount;
         SetpointI = RoundScaled(C.Incwert_A * StepCount + C.Startwert_A, CurrentUnitsPerAmpere);
     } else {
         SetpointI = RoundScaled(C.Startwert_A, CurrentUnitsPerAmpere);
     }
     Device->SetSetpointI(SetpointI);
     if (SetpointI > MaxSetpointI) {
-        EndSeries(Tr(MsgLimit));
+        EndSeries(Tr(MsgLimit), Run);
         return;
     }
+    Device->SetSetpointUG(RoundScaled(C.GateSpannung, GateUnitsPerVolt));
+    ScheduleNextPulse();
+}
+
+void TSeriesController::ScheduleNextPulse() {
+    if (SeriesHeld)
+        return;
     View->SetProgtimer(true);
     NoNextShot = false;
-    Device->SetSetpointUG(RoundScaled(C.GateSpannung, GateUnitsPerVolt));
     Device->SendSetpointCommand();
     Pause10();
 }
@@ -548,19 +614,25 @@ void TSeriesController::TakeBisection(const TBisection& State) {
     StepCount = State.StepCount;
 }
 
-void TSeriesController::NextShotTransfer(const TSeriesControls& C) {
+void TSeriesController::NextShotTransfer(const TSeriesControls& C, TRunId Run, bool Advances) {
     using TOutcome = TBisectionResult::TOutcome;
     TransferTargetVce = C.Spannung_T;
-    TBisection State = Bisection();
-    const TBisectionResult Result =
-        BisectionStep(State, Shot->Vce, Shot->Vge, Shot->Ic, TransferTargetVce);
-    TakeBisection(State);
-    if (Result.Outcome == TOutcome::PointFound) {
-        View->AddDebugLine(QStringLiteral("add Value : Vg ") + Fixed(Result.Vg, PointDecimals) +
-                           QStringLiteral(" I ") + Fixed(Result.Ic, PointDecimals));
-        View->AddKennwert(Result.Vg, Result.Ic);
-    } else if (Result.Outcome == TOutcome::NoCandidate) {
-        EndSeries(Tr(MsgNoCandidate));
+    // A pulse fired before the start was put back tested a voltage of the bisection left behind.
+    if (Advances) {
+        TBisection State = Bisection();
+        const TBisectionResult Result =
+            BisectionStep(State, Shot->Vce, Shot->Vge, Shot->Ic, TransferTargetVce);
+        TakeBisection(State);
+        if (Result.Outcome == TOutcome::PointFound) {
+            View->AddDebugLine(QStringLiteral("add Value : Vg ") + Fixed(Result.Vg, PointDecimals) +
+                               QStringLiteral(" I ") + Fixed(Result.Ic, PointDecimals));
+            View->AddKennwert(Result.Vg, Result.Ic);
+        } else if (Result.Outcome == TOutcome::NoCandidate) {
+            EndSeries(Tr(MsgNoCandidate), Run);
+            // The message lets the operator's commands run: a series started there is not ours.
+            if (Run != LastSeriesStart)
+                return;
+        }
     }
     const qint32 SetpointI =
         RoundScaled(C.Incwert_T * StepCount + C.Startwert_T, CurrentUnitsPerAmpere);
@@ -569,13 +641,10 @@ void TSeriesController::NextShotTransfer(const TSeriesControls& C) {
                        QStringLiteral(" V"));
     Device->SetSetpointUG(RoundScaled(VgTest, GateUnitsPerVolt));
     if (SetpointI > MaxSetpointI) {
-        EndSeries(Tr(MsgLimit));
+        EndSeries(Tr(MsgLimit), Run);
         return;
     }
-    View->SetProgtimer(true);
-    NoNextShot = false;
-    Device->SendSetpointCommand();
-    Pause10();
+    ScheduleNextPulse();
 }
 
 void TSeriesController::EditStartwertChange() {
@@ -583,6 +652,9 @@ void TSeriesController::EditStartwertChange() {
         return;
     if (View->ProgtimerEnabled())
         View->SetProgtimer(false);
+    // A pulse already under way is still evaluated, but schedules no further one.
+    if (SeriesRunning)
+        SeriesHeld = true;
 }
 
 void TSeriesController::TogglePause() {
@@ -590,14 +662,15 @@ void TSeriesController::TogglePause() {
 }
 
 void TSeriesController::ResetSeriesStart(qint32 Mode) {
-    if (Mode == ModeOutputCharacteristic) {
-        StepCount = 0;
-    } else if (Mode == ModeTransferCharacteristic) {
-        StepCount = 0;
+    if (Mode != ModeOutputCharacteristic && Mode != ModeTransferCharacteristic)
+        return;
+    StepCount = 0;
+    if (Mode == ModeTransferCharacteristic) {
         VgLow = VgBisectionLow;
         VgHigh = VgBisectionHigh;
         VgTest = (VgLow + VgHigh) / 2;
     }
+    ++SeriesResets;
 }
 
 void TSeriesController::StartInstrument(bool IniWertebeiStart) {

@@ -20,11 +20,13 @@
 //                     (no limit of its own: that capture has one)
 //   any             port lost                                      -> None, message
 //   Arming discards what the oscilloscope holds: a capture ready to be read is evaluated first.
+//   "S" goes out only while the firing's run is live; otherwise the firing ends (None) there.
 //
 // The capture (CaptureState):
 //   None            "S" sent (armed just before)                   -> Armed
-//   Armed           CaptureTimeoutMs (5 s) after "S"               -> None, message; a running
-//                     series ends, the oscilloscope stays armed for a late capture
+//   Armed           CaptureTimeoutMs (5 s) after "S"               -> None, message; its series
+//                     ends if it still runs, the oscilloscope stays armed for a late (stale)
+//                     capture
 //   any             data ready, seen by the poll or before arming  -> Evaluating
 //   Evaluating      read, shown and NextShot done (or an error)    -> None
 //   Evaluating never touches the firing; a firing answered meanwhile waits until it is over.
@@ -34,7 +36,29 @@
 // (running, timer stopped), as SeriesRunning, Paused and the pacing timer say. A start command
 // in any state: in manual mode the setpoints and FireShot, which does nothing while a firing is
 // under way; in a series it starts an idle series and stops any other (the pulse in flight is
-// still evaluated).
+// still read out).
+//
+// Runs: a capture counts only for the run that armed it.
+//   A run is identified by a number (TRunId) handed out in the order runs begin: each start of
+//   an output or transfer series is one run, and each manual shot (a start command in manual
+//   mode) is one. A firing carries its run's number; arming hands it on to the capture.
+//   A series run is live from its start until it stops: by the start command, by any message
+//   that ends it, at its limit, or at the pacing tick after its last pulse. A manual shot is live
+//   until a series starts after it, or until its capture is reported missing.
+//   A stale capture (its run is no longer live, or it was armed without a pulse of ours) is still
+//   read out, so the oscilloscope is emptied, and drawn; it adds no point, moves no step, feeds no
+//   bisection, shows no stop message and schedules nothing. In manual mode the oscilloscope is
+//   armed again, as after every manual shot.
+//   A firing sends "S" only while its run is live, also when it waited for the capture before;
+//   otherwise it ends without a pulse, noted in the trace. A start command or a pacing tick that
+//   finds a firing of an ended run under way takes it over: its pulse is fired for the new run,
+//   with the setpoints the new run has just sent.
+//   A fault of a firing or a capture ends only its own run: the missing capture of an ended run
+//   is reported, and the series that runs now goes on.
+//   Only the series' own capture, evaluated in the mode the series was started in, moves its step
+//   and schedules its next pulse. A capture armed before ResetSeriesStart put the step back gives
+//   its point but does not move the step on; after EditStartwertChange the capture still out
+//   gives its point and no further pulse is scheduled.
 
 #include <QColor>
 #include <QString>
@@ -103,6 +127,10 @@ inline constexpr qint32 ModeTransferCharacteristic = 2;
 inline constexpr quint8 ScopeCapturing = 2;
 inline constexpr quint8 ScopeDataReady = 3;
 
+// Number of a run; 0 stands for no run.
+using TRunId = qint64;
+inline constexpr TRunId NoRun = 0;
+
 class TSeriesController {
 public:
     // One state for the window and the trace: evaluating, else firing, else armed, else the
@@ -145,8 +173,9 @@ public:
     void StartStopSeries();
     // Makes the chosen ranges active and starts a capture.
     void ArmScope();
-    // Fires one pulse: asks for the parameters; the answer arms and fires.
-    void FireShot();
+    // Fires one pulse for Run: asks for the parameters; the answer arms and fires. While a firing
+    // is under way it does nothing, except that Run takes over a firing of an ended run.
+    void FireShot(TRunId Run);
     // Ticks of the pacing timer and the oscilloscope poll.
     void ProgtimerTimer();
     void ADCTimerTimer();
@@ -155,8 +184,13 @@ public:
     // The key "P": pauses or resumes the pulses of a series.
     void TogglePause();
     // Puts the step counter and the bisection back to their start values, without stopping the
-    // series (after the operating parameters were sent anew).
+    // series (after the operating parameters were sent anew); a capture armed before no longer
+    // moves them.
     void ResetSeriesStart(qint32 Mode);
+
+    // The run the firing under way serves (NoRun without one), and whether a run is live.
+    TRunId FiringRun() const { return Fire == TFire::None ? NoRun : FireRun; }
+    bool RunIsLive(TRunId Run) const;
 
     // Events of the device link.
     void ParameterAnswerParsed();
@@ -204,16 +238,20 @@ private:
     qint64 Now() const;
     void Pause10();
     void StopSeries();
-    // A stop message first, then the series ends.
-    void EndSeries(const QString& Message);
+    // A stop message first, then the series ends when Run is the series that runs.
+    void EndSeries(const QString& Message, TRunId Run);
     // The capture the oscilloscope reports ready: read, shown and followed by NextShot, with the
     // poll stopped meanwhile; then a firing held for it goes on.
     void ReadReadyCapture();
     void EvaluateCapture();
-    void NextShot();
-    void NextShotOutput(const TSeriesControls& Controls);
-    void NextShotTransfer(const TSeriesControls& Controls);
-    // The parameter answer is in: arm and fire, unless the capture before must be read first.
+    // Resets says how often the series' start was put back when the capture was armed.
+    void NextShot(TRunId Run, quint32 Resets);
+    void NextShotOutput(const TSeriesControls& Controls, TRunId Run, bool Advances);
+    void NextShotTransfer(const TSeriesControls& Controls, TRunId Run, bool Advances);
+    // The series' next pulse: the setpoint command and the pacing timer, unless it is held.
+    void ScheduleNextPulse();
+    // The parameter answer is in: arm and fire, unless the capture before must be read first or
+    // the firing's run has ended.
     void CompleteFire();
     void ArmAndFire();
     void CheckTimeouts();
@@ -226,11 +264,24 @@ private:
     TSchuss OwnShot;
     TSchuss* Shot = &OwnShot;
     TFire Fire = TFire::None;
+    TRunId FireRun = NoRun;
     qint64 FireSince = 0;
     // "G" could not be written: the port was not open and could not be opened.
     bool FireGUnsent = false;
     TCapture Capture = TCapture::None;
+    TRunId CaptureRun = NoRun;
+    quint32 CaptureResets = 0;
     qint64 CaptureSince = 0;
+
+    TRunId LastRun = NoRun;
+    // The series run while it runs; the latest series start (every run after it is a manual shot).
+    TRunId SeriesRun = NoRun;
+    TRunId LastSeriesStart = NoRun;
+    qint32 SeriesMode = ModeManualShot;
+    // How often the running series' start was put back by ResetSeriesStart.
+    quint32 SeriesResets = 0;
+    // A start value was edited while the series ran: it makes no further pulse.
+    bool SeriesHeld = false;
     TStartPhase FStartPhase = TStartPhase::NotStarted;
     qint64 CalibrationAskedAt = 0;
     bool CalibrationNoticeShown = false;

@@ -692,14 +692,8 @@ void TFoTK470::BindLink() {
     Link.View = this;
     Link.InAcquisition = [this] { return Series.InAcquisition; };
     connect(&Link, &TDeviceLink::RangeAChanged, this, [this] { Series.AxesDirty = true; });
-    connect(&Link, &TDeviceLink::SeriesReset, this, [this](qint32 Mode) {
-        Series.StepCount = 0;
-        if (Mode == ModeTransfer) {
-            Series.VgLow = TransferVgLowStart;
-            Series.VgHigh = TransferVgHighStart;
-            Series.VgTest = (Series.VgLow + Series.VgHigh) / 2.0;
-        }
-    });
+    connect(&Link, &TDeviceLink::SeriesReset, this,
+            [this](qint32 Mode) { Series.ResetSeriesStart(Mode); });
 }
 
 void TFoTK470::PlaceChartOverlays() {

@@ -23,6 +23,7 @@ TEST(BenchOptions, DefaultsAreAQuietlyBehavingDevice) {
     EXPECT_EQ(p.options.device.faults.errorInsteadOfG, -1);
     EXPECT_EQ(p.options.splitPieces, 1);
     EXPECT_EQ(p.options.closeAfterPulses, 0);
+    EXPECT_EQ(p.options.captureDelayMs, 0);
     EXPECT_DOUBLE_EQ(p.options.compliance, 20.0);
     EXPECT_FALSE(p.options.exitWithParent);
     EXPECT_EQ(p.options.device.answerSeparator, ':');
@@ -64,6 +65,8 @@ TEST(BenchOptions, EveryFaultOptionIsTakenUp) {
                                         "--garble-answer=4",
                                         "--split=3",
                                         "--answer-delay=250",
+                                        "--capture-delay",
+                                        "400",
                                         "--close-after-pulses=2",
                                         "--no-risetime",
                                         "--deterministic",
@@ -86,6 +89,7 @@ TEST(BenchOptions, EveryFaultOptionIsTakenUp) {
     EXPECT_EQ(o.device.faults.garbleAnswer, 4);
     EXPECT_EQ(o.splitPieces, 3);
     EXPECT_EQ(o.answerDelayMs, 250);
+    EXPECT_EQ(o.captureDelayMs, 400);
     EXPECT_EQ(o.closeAfterPulses, 2);
     EXPECT_FALSE(o.device.hasRiseTime);
     EXPECT_TRUE(o.deterministic);
@@ -111,6 +115,9 @@ TEST(BenchOptions, UnusableCommandLinesAreRefusedWithAReason) {
         {{"--error-answer=S3"}, "--error-answer"},
         {{"--split=0"}, "--split"},
         {{"--answer-delay=-5"}, "--answer-delay"},
+        {{"--capture-delay=-1"}, "--capture-delay"},
+        {{"--capture-delay=60001"}, "--capture-delay"},
+        {{"--capture-delay=0.5"}, "--capture-delay"},
         {{"--close-after-pulses=x"}, "--close-after-pulses"},
         {{"--garble-answer=0"}, "--garble-answer"},
         {{"--compliance=0"}, "--compliance"},

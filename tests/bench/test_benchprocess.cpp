@@ -1,5 +1,6 @@
 #include "benchharness.h"
 #include "igbtmodel.h"
+#include "testutil.h"
 #include "wire.h"
 
 #include <QElapsedTimer>
@@ -530,6 +531,55 @@ TEST_F(CaptureFixture, ADriverThatBreaksOffLeavesTheOthersServed) {
     EXPECT_EQ(port.readAnswer().rfind("G:", 0), 0u);
     EXPECT_TRUE(scope.waitReady());
     ::close(broken);
+}
+
+// The moment a log line was written, from its " t=MS".
+double loggedAt(const QString& entry) {
+    const qsizetype at = entry.lastIndexOf(QStringLiteral(" t="));
+    return at < 0 ? -1.0 : entry.mid(at + 3).toDouble();
+}
+
+// A slow oscilloscope: the record of a pulse comes long after it, and a record whose arming the
+// driver has meanwhile replaced is not taken for the new one.
+TEST(BenchProcess, DelayedRecordComesLateAndOnlyForItsOwnArming) {
+    constexpr int DelayMs = 1000;
+    BenchProcess bench{
+        {"--deterministic", "--log-times", QStringLiteral("--capture-delay=%1").arg(DelayMs)}};
+    PtyClient port;
+    START_BENCH(bench, port);
+    DriverLibrary driver{bench.socketPath()};
+    ASSERT_TRUE(driver.loaded()) << driver.failure().toStdString();
+    Scope scope{driver};
+    ASSERT_EQ(scope.init(0), 0);
+    scope.setUp(TestRecord, TestPost, 12, 8.0);
+
+    ASSERT_EQ(scope.start(), 0);
+    ASSERT_TRUE(port.send("S;"));
+    ASSERT_TRUE(scope.waitReady());
+    const QStringList Pulses = bench.logEntries("PULSE");
+    const QStringList Captures = bench.logEntries("CAPTURE");
+    ASSERT_EQ(Pulses.size(), 1);
+    ASSERT_EQ(Captures.size(), 1);
+    EXPECT_TRUE(Captures[0].contains("seq=1")) << Captures[0].toStdString();
+    EXPECT_GE(loggedAt(Captures[0]) - loggedAt(Pulses[0]), DelayMs) << Captures[0].toStdString();
+
+    // Armed anew while the second pulse's record is held back: that record is not this arming's.
+    ASSERT_EQ(scope.start(), 0);
+    ASSERT_TRUE(port.send("S;"));
+    ASSERT_TRUE(bench.waitForLogCount("PULSE", 2));
+    ASSERT_EQ(scope.start(), 0);
+    ASSERT_TRUE(bench.waitForLogCount("CAPTURE", 2));
+    const QStringList Lines = QString::fromUtf8(testutil::readBytes(bench.logPath())).split('\n');
+    const auto lineOf = [&Lines](const QString& Start) {
+        for (qsizetype Index = 0; Index < Lines.size(); ++Index)
+            if (Lines[Index].startsWith(Start))
+                return Index;
+        return qsizetype{-1};
+    };
+    ASSERT_GE(lineOf("ARM seq=3 "), 0);
+    ASSERT_LT(lineOf("ARM seq=3 "), lineOf("CAPTURE seq=2 ")) << "armed again too late";
+    EXPECT_EQ(scope.running(), 1);
+    EXPECT_EQ(scope.ready(), 0);
 }
 
 TEST(BenchProcess, StopsWithTheProcessThatStartedIt) {

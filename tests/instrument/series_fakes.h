@@ -20,9 +20,18 @@
 #include <string>
 #include <vector>
 
+#include "deviceprotocol.h"
 #include "seriescontroller.h"
 
 namespace seriestest {
+
+// A characteristic point as it was appended: how often the points had been cleared before it,
+// and how many pulses had been fired by then.
+struct LoggedPoint {
+    QPointF Point;
+    int Clears = 0;
+    size_t Pulses = 0;
+};
 
 struct FakeView : TSeriesView {
     qint32 Mode = ModeManualShot;
@@ -30,6 +39,8 @@ struct FakeView : TSeriesView {
     QStringList Debug;
     QStringList Messages;
     std::vector<QPointF> Points;
+    std::vector<LoggedPoint> PointLog;
+    std::function<size_t()> PulsesFired;
     int Draws = 0;
     int RawShown = 0;
     int Clears = 0;
@@ -51,7 +62,10 @@ struct FakeView : TSeriesView {
     TSeriesControls SeriesControls() const override { return Controls; }
     void DrawShot(const TSchuss&) override { ++Draws; }
     void ShowRawIfVisible(TSchuss&) override { ++RawShown; }
-    void AddKennwert(double X, double Y) override { Points.emplace_back(X, Y); }
+    void AddKennwert(double X, double Y) override {
+        Points.emplace_back(X, Y);
+        PointLog.push_back({QPointF(X, Y), Clears, PulsesFired ? PulsesFired() : 0});
+    }
     void ShowKennwerte(double Ic, double Vce, double Vge) override {
         ShownIc = Ic;
         ShownVce = Vce;
@@ -256,6 +270,7 @@ struct SeriesRig {
         scope.Device = &device;
         scope.Model = DeterministicIgbt;
         device.OnPulse = [this] { scope.pulseFired(); };
+        view.PulsesFired = [this] { return device.Pulses.size(); };
         series.Attach(&view, &device, &scope);
         series.Clock = [this] { return now; };
         series.Wait = [this](quint16 Ms) {
@@ -318,14 +333,18 @@ class SeriesFixture : public ::testing::Test, protected SeriesRig {};
 
 // What can happen to the series, one event at a time.
 enum class SeriesEvent : char {
-    Press = 'P',   // the operator's start command (space key, status light)
+    Press = 'P',   // the operator's start command (space key, status light): starts or stops
+    Restart = 'R', // the start command twice in a row: a series stopped and started again
     Tick = 'T',    // the pacing timer, when it runs
     Answer = 'A',  // the device's parameter answer (to the oldest "G" still open, or a stray one)
     Capture = 'C', // the capture of the pulse fired into the armed oscilloscope completes
     Poll = 'O',    // the oscilloscope poll, when it runs
     Late = 'L',    // the clock moves on by the parameter answer's time limit
+    Expire = 'D',  // the clock moves on by the capture's time limit
     Error = 'E',   // the device reports an error (instead of the oldest open answer)
     Lost = 'X',    // the port breaks down; unanswered commands are gone
+    Resend = 'U',  // the operating parameters are sent anew: the series' start is put back
+    Edit = 'W',    // a start value is edited
 };
 
 inline std::string eventText(const std::vector<SeriesEvent>& Events) {
@@ -333,6 +352,33 @@ inline std::string eventText(const std::vector<SeriesEvent>& Events) {
     for (SeriesEvent Event : Events)
         Text += static_cast<char>(Event);
     return Text;
+}
+
+// The setpoints of a transfer series' pulses, one bisection after the other, and the points it
+// finds, as a series of its own on the deterministic transistor gives them.
+struct TransferPlan {
+    std::vector<Pulse> Pulses;
+    std::vector<QPointF> Points;
+};
+
+inline TransferPlan transferPlan(const TSeriesControls& C, size_t Count) {
+    TransferPlan Plan;
+    TBisection State;
+    while (Plan.Pulses.size() < Count) {
+        const Pulse Next{RoundScaled(C.Incwert_T * State.StepCount + C.Startwert_T, 10),
+                         RoundScaled(State.VgTest, 100)};
+        if (Next.I > RoundScaled(C.MaxStrom_T, 10))
+            break;
+        Plan.Pulses.push_back(Next);
+        const ShotValues Values = DeterministicIgbt(Next);
+        const TBisectionResult Result =
+            BisectionStep(State, Values.Vce, Values.Vge, Values.Ic, C.Spannung_T);
+        if (Result.Outcome == TBisectionResult::TOutcome::PointFound)
+            Plan.Points.emplace_back(Result.Vg, Result.Ic);
+        else if (Result.Outcome == TBisectionResult::TOutcome::NoCandidate)
+            break;
+    }
+    return Plan;
 }
 
 // Delivers a sequence of events to a fresh series. With Nested, the next event is delivered
@@ -351,6 +397,7 @@ struct SeriesEventWorld : SeriesRig {
         }
         view.ADCTimer = true; // the poll runs from the start of the instrument on
         view.Controls.MaxStrom_A = 1000.0;
+        view.Controls.loeschenbeimstart = true; // each series' points stand alone
         const auto Inside = [this] {
             if (!nested || depth > 0 || pending.empty())
                 return;
@@ -375,10 +422,23 @@ struct SeriesEventWorld : SeriesRig {
         nested = false;
     }
 
+    // The start command; a series it starts is recorded as a run.
+    void press() {
+        const bool WasRunning = series.SeriesRunning;
+        const int G = count("G");
+        series.StartStopSeries();
+        if (view.Mode != ModeManualShot && !WasRunning && series.SeriesRunning)
+            runs.push_back({device.Pulses.size(), G, view.Clears, {}, -1});
+    }
+
     void deliver(SeriesEvent Event) {
         switch (Event) {
         case SeriesEvent::Press:
-            series.StartStopSeries();
+            press();
+            break;
+        case SeriesEvent::Restart:
+            press();
+            press();
             break;
         case SeriesEvent::Tick:
             if (view.Progtimer)
@@ -397,6 +457,9 @@ struct SeriesEventWorld : SeriesRig {
         case SeriesEvent::Late:
             now += TSeriesController::GAnswerTimeoutMs;
             break;
+        case SeriesEvent::Expire:
+            now += TSeriesController::CaptureTimeoutMs;
+            break;
         case SeriesEvent::Error:
             device.Unanswered = std::max(0, device.Unanswered - 1);
             series.ErrorReported();
@@ -408,7 +471,35 @@ struct SeriesEventWorld : SeriesRig {
             device.Unanswered = 0;
             series.PortLost();
             break;
+        case SeriesEvent::Resend:
+            resendParameters();
+            break;
+        case SeriesEvent::Edit:
+            series.EditStartwertChange();
+            if (series.SeriesRunning && !runs.empty() && runs.back().HeldAtG < 0)
+                runs.back().HeldAtG = count("G");
+            break;
         }
+    }
+
+    // What the link does when an operating parameter was edited: the series' start put back,
+    // then the setpoint command of the mode's start.
+    void resendParameters() {
+        series.ResetSeriesStart(view.Mode);
+        if (series.SeriesRunning && !runs.empty())
+            runs.back().Restarts.push_back(device.Pulses.size());
+        const TSeriesControls& C = view.Controls;
+        if (view.Mode == ModeOutputCharacteristic) {
+            device.SetSetpointI(RoundScaled(C.Startwert_A, 10));
+            device.SetSetpointUG(RoundScaled(C.GateSpannung, 100));
+        } else if (view.Mode == ModeTransferCharacteristic) {
+            device.SetSetpointI(RoundScaled(C.Startwert_T, 10));
+            device.SetSetpointUG(RoundScaled((VgBisectionLow + VgBisectionHigh) / 2, 100));
+        } else {
+            device.SetSetpointI(RoundScaled(C.laststrom, 10));
+            device.SetSetpointUG(RoundScaled(C.GateSpannung, 100));
+        }
+        device.SendSetpointCommand();
     }
 
     // Nobody answers and no capture completes any more; the clock and the timers go on until
@@ -431,10 +522,10 @@ struct SeriesEventWorld : SeriesRig {
     }
     int messagesWith(const QString& Part) const { return view.Messages.filter(Part).size(); }
 
-    // Every "G" of a firing ends in an "S" or in a message; nothing is left running after the
-    // time limits; no capture ready to be read was armed over, and a pulse still coming only
-    // after its end was reported; and the next start command fires and is evaluated. Returns
-    // what failed, empty when nothing did.
+    // Every "G" of a firing ends in an "S", in a message, or in the trace's note that its run
+    // had ended; nothing is left running after the time limits; no capture ready to be read was
+    // armed over, and a pulse still coming only after its end was reported; and the next start
+    // command fires and is evaluated. Returns what failed, empty when nothing did.
     std::string check() {
         std::string Failed;
         const auto Expect = [&Failed](bool Holds, const std::string& What) {
@@ -444,10 +535,12 @@ struct SeriesEventWorld : SeriesRig {
         Expect(scope.DiscardedReady == 0, "armed over a capture ready to be read");
         settle();
         const int Ended = messagesWith(QStringLiteral("Kein Impuls ausgelöst"));
-        Expect(count("G") == count("S") + Ended + firingsEndedByPortLoss,
+        const int Dropped = view.Debug.count(QStringLiteral("no pulse: its run has ended"));
+        Expect(count("G") == count("S") + Ended + firingsEndedByPortLoss + Dropped,
                "a firing ended without a pulse or a message: G " + std::to_string(count("G")) +
                    ", S " + std::to_string(count("S")) + ", ended " +
-                   std::to_string(Ended + firingsEndedByPortLoss));
+                   std::to_string(Ended + firingsEndedByPortLoss) + ", dropped " +
+                   std::to_string(Dropped));
         const int NoCapture = messagesWith(QStringLiteral("keine Messdaten"));
         Expect(scope.DiscardedInFlight == 0 || NoCapture > 0,
                "a capture still coming was armed over without a message");
@@ -456,6 +549,10 @@ struct SeriesEventWorld : SeriesRig {
         Expect(!series.FireShotBusy(), "FireShotBusy still set");
         Expect(series.FireState() == TSeriesController::TFire::None, "a firing is left");
         Expect(series.CaptureState() == TSeriesController::TCapture::None, "a capture is left");
+        // A series held by an edited start value waits for the start command that stops it.
+        if (series.State() == TSeriesController::TState::Stalled && !runs.empty() &&
+            runs.back().HeldAtG >= 0)
+            press();
         Expect(series.State() == TSeriesController::TState::Idle,
                "state " + TSeriesController::StateName(series.State()).toStdString());
         Expect(view.ADCTimer, "the poll stopped");
@@ -467,7 +564,7 @@ struct SeriesEventWorld : SeriesRig {
         const int G = count("G");
         const int S = count("S");
         const int Reads = scope.Reads;
-        series.StartStopSeries();
+        press();
         if (view.Mode != ModeManualShot) {
             now += 200;
             series.ProgtimerTimer();
@@ -480,10 +577,122 @@ struct SeriesEventWorld : SeriesRig {
         return Failed;
     }
 
+    // The values, run by run: each series run fires its own steps in order, from its first one
+    // and again from it after its start was put back; it fires nothing once a start value was
+    // edited, beyond the pulse under way; and the points shown from its start on are points of
+    // its own pulses, in order (in the transfer characteristic, the points its own bisections
+    // found). Manual shots fire at the manual setpoints and give one point each at most.
+    // Returns what failed, empty when nothing did.
+    std::string checkValues() const {
+        std::string Failed;
+        const auto Expect = [&Failed](bool Holds, const std::string& What) {
+            if (!Holds)
+                Failed += What + "; ";
+        };
+        const TSeriesControls& C = view.Controls;
+        if (view.Mode == ModeManualShot) {
+            const Pulse Manual{RoundScaled(C.laststrom, 10), RoundScaled(C.GateSpannung, 100)};
+            for (const Pulse& P : device.Pulses)
+                Expect(P.I == Manual.I && P.UG == Manual.UG, "a manual pulse off its setpoints");
+            size_t Next = 0;
+            for (const LoggedPoint& Logged : view.PointLog) {
+                while (Next < Logged.Pulses && !sameValues(Logged.Point, device.Pulses[Next]))
+                    ++Next;
+                Expect(Next < Logged.Pulses, "a manual point of no pulse of its own");
+                ++Next;
+            }
+            return Failed;
+        }
+        if (device.Pulses.empty() && view.PointLog.empty())
+            return Failed;
+        Expect(!runs.empty(), "pulses or points without a run");
+        for (size_t Index = 0; Index < runs.size(); ++Index) {
+            const RunRecord& Run = runs[Index];
+            const std::string Name = "run " + std::to_string(Index + 1) + ": ";
+            const size_t End =
+                Index + 1 < runs.size() ? runs[Index + 1].FirstPulse : device.Pulses.size();
+            const int EndG = Index + 1 < runs.size() ? runs[Index + 1].FirstG : count("G");
+            if (Run.HeldAtG >= 0)
+                Expect(EndG - Run.HeldAtG <= 0,
+                       Name + "a pulse asked for after its start value was edited");
+            // Its pulses, in stretches that each begin at the series' start.
+            std::vector<size_t> Starts{Run.FirstPulse};
+            for (size_t At : Run.Restarts)
+                if (At > Starts.back() && At < End)
+                    Starts.push_back(At);
+            std::vector<std::vector<QPointF>> Found; // points each stretch may find, in order
+            for (size_t Stretch = 0; Stretch < Starts.size(); ++Stretch) {
+                const size_t From = Starts[Stretch];
+                const size_t To = Stretch + 1 < Starts.size() ? Starts[Stretch + 1] : End;
+                std::vector<Pulse> Wanted;
+                if (view.Mode == ModeOutputCharacteristic) {
+                    for (size_t Step = 0; Step < To - From; ++Step)
+                        Wanted.push_back({RoundScaled(C.Startwert_A + C.Incwert_A * Step, 10),
+                                          RoundScaled(C.GateSpannung, 100)});
+                } else {
+                    TransferPlan Plan = transferPlan(C, To - From);
+                    Wanted = Plan.Pulses;
+                    Found.push_back(Plan.Points);
+                }
+                for (size_t Offset = 0; Offset < To - From; ++Offset) {
+                    const Pulse& Fired = device.Pulses[From + Offset];
+                    const bool Right = Offset < Wanted.size() && Fired.I == Wanted[Offset].I &&
+                                       Fired.UG == Wanted[Offset].UG;
+                    Expect(Right, Name + "pulse " + std::to_string(From + Offset + 1) + " at " +
+                                      std::to_string(Fired.I) + "/" + std::to_string(Fired.UG) +
+                                      " is not its step " + std::to_string(Offset + 1));
+                }
+            }
+            // Its points: shown after its own start cleared the chart.
+            size_t NextPulse = Run.FirstPulse;
+            size_t Stretch = 0;
+            size_t NextFound = 0;
+            for (const LoggedPoint& Logged : view.PointLog) {
+                if (Logged.Clears != Run.Clears)
+                    continue;
+                if (view.Mode == ModeOutputCharacteristic) {
+                    const size_t Limit = std::min(End, Logged.Pulses);
+                    while (NextPulse < Limit && !sameValues(Logged.Point, device.Pulses[NextPulse]))
+                        ++NextPulse;
+                    Expect(NextPulse < Limit, Name + "a point of no pulse of its own");
+                    ++NextPulse;
+                    continue;
+                }
+                while (Stretch < Found.size() && !(NextFound < Found[Stretch].size() &&
+                                                   Found[Stretch][NextFound] == Logged.Point)) {
+                    ++Stretch;
+                    NextFound = 0;
+                }
+                Expect(Stretch < Found.size(), Name + "a point at Vg " +
+                                                   std::to_string(Logged.Point.x()) +
+                                                   " that its own bisection did not find");
+                ++NextFound;
+            }
+        }
+        for (const LoggedPoint& Logged : view.PointLog)
+            Expect(Logged.Clears >= runs.front().Clears, "a point before the first run");
+        return Failed;
+    }
+
+    static bool sameValues(const QPointF& Point, const Pulse& P) {
+        const ShotValues Values = DeterministicIgbt(P);
+        return Point == QPointF(Values.Vce, Values.Ic);
+    }
+
+    // A series started by a start command.
+    struct RunRecord {
+        size_t FirstPulse = 0;        // pulses fired before it started
+        int FirstG = 0;               // "G" commands sent before it started
+        int Clears = 0;               // the chart's clears, its own included
+        std::vector<size_t> Restarts; // pulses fired when its start was put back
+        int HeldAtG = -1;             // "G" commands sent when a start value was edited
+    };
+
     std::deque<SeriesEvent> pending;
     bool nested = false;
     int depth = 0;
     int firingsEndedByPortLoss = 0;
+    std::vector<RunRecord> runs;
 };
 
 } // namespace seriestest

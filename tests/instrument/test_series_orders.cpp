@@ -1,9 +1,10 @@
 // The series in every order in which the device's answers, the captures and the operator's
-// commands can reach it: a table of the double press and the held key with what each must give,
-// then every short sequence of events, each delivered one after the other and again with events
-// arriving inside the series' own messages and pauses. Each run must end with every firing
-// fired or reported, nothing left running once the time limits have passed, and a working next
-// start command.
+// commands can reach it: tables of the double press and the held key, and of series stopped and
+// started again while a pulse is under way, with what each must give; then every short sequence
+// of events, each delivered one after the other and again with events arriving inside the
+// series' own messages and pauses. Each run must end with every firing fired or reported,
+// nothing left running once the time limits have passed, and a working next start command; and
+// each series run must have fired its own steps in order and kept only points of its own pulses.
 
 #include "series_fakes.h"
 
@@ -35,7 +36,11 @@ void expectEverySequenceHolds(qint32 Mode, const std::string& Alphabet, int MaxL
             for (bool Nested : {false, true}) {
                 SeriesEventWorld World(Mode, Overflowing);
                 World.run(Sequence, Nested);
-                const std::string Failed = World.check();
+                std::string Failed = World.checkValues();
+                if (Failed.empty())
+                    Failed = World.check();
+                if (Failed.empty())
+                    Failed = World.checkValues();
                 ++Runs;
                 if (!Failed.empty() && ++Failures <= 10)
                     Report += "\n  " + eventText(Sequence) + (Nested ? " nested: " : ": ") + Failed;
@@ -55,8 +60,9 @@ void expectEverySequenceHolds(qint32 Mode, const std::string& Alphabet, int MaxL
 
 } // namespace
 
-// P press, A answer, C capture complete, O poll, L the answer's time limit passes, E error
-// report, X port lost, T pacing tick.
+// P press, R press twice (stop and start again), A answer, C capture complete, O poll, L the
+// answer's time limit passes, D the capture's time limit passes, E error report, X port lost,
+// T pacing tick, U operating parameters sent anew, W start value edited.
 TEST(SeriesOrders, DoublePressAndHeldKeyInManualMode) {
     struct Case {
         const char* Name;
@@ -97,14 +103,184 @@ TEST(SeriesOrders, DoublePressAndHeldKeyInManualMode) {
                 EXPECT_TRUE(World.view.Messages[0].contains(QString::fromUtf8(Row.Message)))
                     << World.view.Messages[0].toStdString();
             }
+            EXPECT_EQ(World.checkValues(), "");
             EXPECT_EQ(World.check(), "");
         }
         // Events that come inside a message or a pause change what the row gives, never that
         // it ends well.
         SeriesEventWorld Nested(ModeManualShot);
         Nested.run(events(Row.Events), true);
+        EXPECT_EQ(Nested.checkValues(), "") << "nested";
         EXPECT_EQ(Nested.check(), "") << "nested";
     }
+}
+
+namespace {
+
+std::vector<std::pair<qint32, qint32>> setpoints(const std::vector<Pulse>& Pulses) {
+    std::vector<std::pair<qint32, qint32>> Result;
+    for (const Pulse& P : Pulses)
+        Result.emplace_back(P.I, P.UG);
+    return Result;
+}
+
+std::vector<double> pointCurrents(const std::vector<QPointF>& Points) {
+    std::vector<double> Result;
+    for (const QPointF& Point : Points)
+        Result.push_back(Point.y());
+    return Result;
+}
+
+const QString NoCapture = QStringLiteral("Nach dem Impuls kamen keine Messdaten vom Oszilloskop.");
+const QString SeriesEnded = QStringLiteral("<BR>Messreihe beendet.");
+
+} // namespace
+
+// A series stopped, or stopped and started again, while a pulse of it is under way; a capture
+// that comes after its series has ended; the start put back or a start value edited while a
+// capture is out. Each row gives the pulses fired (0.1 A, 10 mV), the currents of the points the
+// chart shows at the end (the last run's), and the series' messages.
+TEST(SeriesOrders, EachRunOfASeriesKeepsItsOwnPulses) {
+    using Setpoints = std::vector<std::pair<qint32, qint32>>;
+    struct Case {
+        const char* Name;
+        qint32 Mode;
+        const char* Events;
+        Setpoints Pulses;
+        std::vector<double> Points; // A
+        QStringList Messages;
+    };
+    constexpr qint32 Output = ModeOutputCharacteristic;
+    constexpr qint32 Transfer = ModeTransferCharacteristic;
+    const Case Cases[] = {
+        {"stop while the capture is out; the capture comes after",
+         Output,
+         "PTAPCO",
+         {{100, 1500}},
+         {},
+         {}},
+        {"restart while the capture is out; the new run's answer waits for it",
+         Output,
+         "PTARTACOCOTACO",
+         {{100, 1500}, {100, 1500}, {200, 1500}},
+         {10, 20},
+         {}},
+        {"restart; the old capture is read before the new run's first tick",
+         Output,
+         "PTARCOTACO",
+         {{100, 1500}, {100, 1500}},
+         {10},
+         {}},
+        {"the capture's time limit ends the series; the capture comes after",
+         Output,
+         "PTADOCO",
+         {{100, 1500}},
+         {},
+         {NoCapture + SeriesEnded}},
+        {"restart; the old capture never comes, the new run fires after its time limit",
+         Output,
+         "PTARTADOCOTACO",
+         {{100, 1500}, {100, 1500}, {200, 1500}},
+         {10, 20},
+         {NoCapture}},
+        {"stop while the new run's firing waits for the old capture",
+         Output,
+         "PTARTAPCO",
+         {{100, 1500}},
+         {},
+         {}},
+        {"stop while the firing waits for its answer", Output, "PTACOTPA", {{100, 1500}}, {10}, {}},
+        {"restart while the firing waits for its answer; the answer comes first",
+         Output,
+         "PTACOTRATACO",
+         {{100, 1500}, {100, 1500}},
+         {10},
+         {}},
+        {"restart while the firing waits for its answer; the new run's tick comes first",
+         Output,
+         "PTACOTRTACO",
+         {{100, 1500}, {100, 1500}},
+         {10},
+         {}},
+        {"parameters sent anew while the capture is out",
+         Output,
+         "PTAUCOTACO",
+         {{100, 1500}, {100, 1500}},
+         {10, 10},
+         {}},
+        {"start value edited while the capture is out",
+         Output,
+         "PTAWCOTACO",
+         {{100, 1500}},
+         {10},
+         {}},
+        {"transfer: stop while the capture is out; the capture comes after",
+         Transfer,
+         "PTAPCO",
+         {{1000, 1000}},
+         {},
+         {}},
+        {"transfer: restart while the first capture is out",
+         Transfer,
+         "PTARTACOCOTACO",
+         {{1000, 1000}, {1000, 1000}, {1000, 1500}},
+         {},
+         {}},
+        {"transfer: restart while the second capture is out",
+         Transfer,
+         "PTACOTARTACOCOTACO",
+         {{1000, 1000}, {1000, 1500}, {1000, 1000}, {1000, 1500}},
+         {},
+         {}},
+        {"transfer: parameters sent anew while the capture is out",
+         Transfer,
+         "PTAUCOTACOTACO",
+         {{1000, 1000}, {1000, 1000}, {1000, 1500}},
+         {},
+         {}},
+        {"transfer: the capture's time limit ends the series; the capture comes after",
+         Transfer,
+         "PTADOCO",
+         {{1000, 1000}},
+         {},
+         {NoCapture + SeriesEnded}},
+    };
+    for (const Case& Row : Cases) {
+        SCOPED_TRACE(Row.Name);
+        {
+            SeriesEventWorld World(Row.Mode);
+            World.run(events(Row.Events), false);
+            EXPECT_EQ(setpoints(World.device.Pulses), Row.Pulses);
+            EXPECT_EQ(pointCurrents(World.view.Points), Row.Points);
+            EXPECT_EQ(World.view.Messages.join(" | ").toStdString(),
+                      Row.Messages.join(" | ").toStdString());
+            EXPECT_EQ(World.checkValues(), "");
+            EXPECT_EQ(World.check(), "");
+            EXPECT_EQ(World.checkValues(), "") << "after the next start";
+        }
+        SeriesEventWorld Nested(Row.Mode);
+        Nested.run(events(Row.Events), true);
+        EXPECT_EQ(Nested.checkValues(), "") << "nested";
+        EXPECT_EQ(Nested.check(), "") << "nested";
+        EXPECT_EQ(Nested.checkValues(), "") << "nested, after the next start";
+    }
+}
+
+// The issue's own case: a transfer characteristic stopped and started again while the capture of
+// its 15 V pulse is out. The new run bisects from 10 V as a series of its own does and records
+// only the points its own bisections found.
+TEST(SeriesOrders, TransferSeriesRestartedWhileACaptureIsOutFindsItsOwnPoints) {
+    SeriesEventWorld World(ModeTransferCharacteristic);
+    World.run(events("PTACOTARTACOCO"), false);
+    ASSERT_EQ(World.runs.size(), 2u);
+    World.runSeries();
+    const TransferPlan Plan = transferPlan(World.view.Controls, 100);
+    const std::vector<Pulse> Second(World.device.Pulses.begin() + 2, World.device.Pulses.end());
+    EXPECT_EQ(setpoints(Second), setpoints(Plan.Pulses));
+    ASSERT_EQ(Plan.Points.size(), 2u);
+    ASSERT_EQ(World.view.Points, Plan.Points);
+    EXPECT_NEAR(World.view.Points[0].x(), 11.0, 0.01);
+    EXPECT_EQ(World.checkValues(), "");
 }
 
 TEST(SeriesOrders, EveryShortSequenceInManualMode) {
@@ -127,6 +303,25 @@ TEST(SeriesOrders, EveryShortSequenceInAnOutputSeries) {
     expectEverySequenceHolds(ModeOutputCharacteristic, "PTACOLEX", 5);
 }
 
+// Stops, restarts and captures that come after their run has ended, or never, long enough for
+// a stale capture to meet the new run's firing.
+TEST(SeriesOrders, EveryInterleavingOfRestartsAndLateCapturesInAnOutputSeries) {
+    expectEverySequenceHolds(ModeOutputCharacteristic, "PRTACOD", 6);
+}
+
+// The start put back, or a start value edited, while a pulse is under way.
+TEST(SeriesOrders, EveryInterleavingOfEditsInAnOutputSeries) {
+    expectEverySequenceHolds(ModeOutputCharacteristic, "PTACOUW", 6);
+}
+
 TEST(SeriesOrders, EveryShortSequenceInATransferSeries) {
     expectEverySequenceHolds(ModeTransferCharacteristic, "PTACO", 6);
+}
+
+TEST(SeriesOrders, EveryInterleavingOfRestartsAndLateCapturesInATransferSeries) {
+    expectEverySequenceHolds(ModeTransferCharacteristic, "PRTACOD", 6);
+}
+
+TEST(SeriesOrders, EveryInterleavingOfEditsInATransferSeries) {
+    expectEverySequenceHolds(ModeTransferCharacteristic, "PTACOUW", 6);
 }

@@ -345,7 +345,8 @@ TEST_F(SeriesFixture, EditedStartValueStallsTheSeriesUntilStoppedAndStartedAgain
     EXPECT_EQ(device.Sent.last(), "P400,1500");
 }
 
-TEST_F(SeriesFixture, StopDuringAPulseStillEvaluatesItAndFiresNoMore) {
+// The capture of the stopped run empties the oscilloscope and is drawn, but is no point of it.
+TEST_F(SeriesFixture, StopDuringAPulseStillReadsItOutButKeepsNoPointAndFiresNoMore) {
     view.Mode = ModeOutputCharacteristic;
     view.Controls.MaxStrom_A = 100.0;
     series.StartStopSeries();
@@ -355,10 +356,84 @@ TEST_F(SeriesFixture, StopDuringAPulseStillEvaluatesItAndFiresNoMore) {
     EXPECT_EQ(series.State(), TState::Armed);
     series.StartStopSeries();
     EXPECT_FALSE(series.SeriesRunning);
+    const QStringList SentBefore = device.Sent;
     poll();
-    EXPECT_EQ(view.Points.size(), 1u);
+    EXPECT_EQ(scope.Reads, 1);
+    EXPECT_EQ(scope.Status, 1); // read out: nothing is left in the oscilloscope
+    EXPECT_EQ(view.Draws, 1);
+    EXPECT_TRUE(view.Points.empty());
+    EXPECT_DOUBLE_EQ(view.ShownIc, -1.0);
+    EXPECT_EQ(device.Sent, SentBefore); // no setpoint command of a next step
+    EXPECT_TRUE(view.Debug.contains("capture of an ended run: no point"));
     EXPECT_EQ(runSeries(), 0);
     EXPECT_FALSE(view.Progtimer);
+    EXPECT_TRUE(view.Messages.isEmpty());
+}
+
+// A manual shot while the stopped series' capture is still out: the series' capture is read out
+// first and kept as no point, then the manual shot fires and gives its own.
+TEST_F(SeriesFixture, ManualShotAfterAStoppedSeriesWaitsForItsCaptureAndKeepsOnlyItsOwnPoint) {
+    view.Mode = ModeOutputCharacteristic;
+    series.StartStopSeries();
+    now += 200;
+    series.ProgtimerTimer();
+    answerG();
+    series.StartStopSeries(); // stop, the 10 A capture still out
+    view.Mode = ModeManualShot;
+    series.StartStopSeries();
+    answerG();
+    EXPECT_EQ(series.FireState(), TSeriesController::TFire::AwaitingCapture);
+    poll(); // the series' capture, then the manual pulse
+    EXPECT_TRUE(view.Points.empty());
+    EXPECT_EQ(currents(device.Pulses), (std::vector<qint32>{100, 250}));
+    poll();
+    ASSERT_EQ(view.Points.size(), 1u);
+    EXPECT_DOUBLE_EQ(view.Points[0].y(), 25.0);
+    EXPECT_EQ(scope.Status, 2); // armed again for the next manual shot
+    EXPECT_TRUE(view.Messages.isEmpty());
+}
+
+// A capture evaluated in another mode than its series was started in, or a manual shot's capture
+// evaluated after a switch to a characteristic, moves no step and schedules no pulse: the series
+// stays stalled until the start command stops it.
+TEST_F(SeriesFixture, CaptureEvaluatedInAnotherModeMovesNoSeriesOn) {
+    struct Case {
+        const char* Name;
+        qint32 StartMode;     // where the pulse was fired
+        qint32 EvaluatedMode; // where its capture is evaluated
+        size_t Points;
+    };
+    for (const Case& Row :
+         {Case{"output series, evaluated as transfer", ModeOutputCharacteristic,
+               ModeTransferCharacteristic, 0},
+          Case{"transfer series, evaluated as output", ModeTransferCharacteristic,
+               ModeOutputCharacteristic, 1},
+          Case{"manual shot, evaluated as output", ModeManualShot, ModeOutputCharacteristic, 1}}) {
+        SCOPED_TRACE(Row.Name);
+        SeriesRig Rig;
+        Rig.view.Controls.MaxStrom_A = 1000.0; // no stop condition of the output series
+        Rig.view.Mode = Row.StartMode;
+        Rig.series.StartStopSeries();
+        if (Row.StartMode != ModeManualShot) {
+            Rig.now += 200;
+            Rig.series.ProgtimerTimer();
+        }
+        Rig.answerG();
+        const bool WasRunning = Rig.series.SeriesRunning;
+        const qint32 StepCount = Rig.series.StepCount;
+        const double VgTest = Rig.series.VgTest;
+        const QStringList Sent = Rig.device.Sent;
+        Rig.view.Mode = Row.EvaluatedMode;
+        Rig.poll();
+        EXPECT_EQ(Rig.scope.Reads, 1);
+        EXPECT_EQ(Rig.view.Points.size(), Row.Points);
+        EXPECT_EQ(Rig.device.Sent, Sent); // no setpoint command of a next step
+        EXPECT_FALSE(Rig.view.Progtimer);
+        EXPECT_EQ(Rig.series.StepCount, StepCount);
+        EXPECT_DOUBLE_EQ(Rig.series.VgTest, VgTest);
+        EXPECT_EQ(Rig.series.SeriesRunning, WasRunning);
+        EXPECT_EQ(Rig.runSeries(), 0);
+    }
 }
 
 // --- transfer characteristic ---

@@ -1,7 +1,9 @@
 // The start key pressed twice in quick succession, and held down, on a bench whose device takes
-// its time to answer: the second press comes while the first pulse's capture is still out. The
-// window keeps firing afterwards, every pulse it fired is evaluated, and an output series run
-// after such presses fires all its pulses.
+// its time to answer: the second press comes while the first pulse's capture is still out. Every
+// parameter request the device gets is followed by exactly one pulse; a press that finds no pulse
+// under way fires one of its own, one that comes while a pulse is being fired joins it. The window
+// keeps firing afterwards, every pulse it fired is evaluated, and an output series run after such
+// presses fires all its pulses.
 
 #include "bench_window_fixture.h"
 
@@ -28,14 +30,20 @@ protected:
                QStringLiteral("Automatik_StartWert=100"), QStringLiteral("Automatik_IncWert=100"),
                QStringLiteral("Automatik_MaxStrom=400"), QStringLiteral("Automatik_autoinc=ja")});
     }
-    // The space key where the operator's focus is; a held key repeats it.
+    // The space key where the operator's focus is; a held key repeats it. Counts the manual
+    // shots that began a firing of their own, the others joined the firing under way: a press
+    // is far enough from the one before when that one's pulse was fired by then.
     void pressSpace(bool Repeated = false) {
+        const TRunId Before = window->Series.FiringRun();
         QWidget* Target = window->focusWidget();
         if (Target == nullptr)
             Target = window.get();
         QKeyEvent Press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "),
                         Repeated);
         QApplication::sendEvent(Target, &Press);
+        const TRunId After = window->Series.FiringRun();
+        if (window->GetBetriebsart() == ModeManualShot && After != NoRun && After != Before)
+            ++firing;
     }
     // Lets the window and the bench work for a while.
     static void runFor(int Ms) {
@@ -47,6 +55,34 @@ protected:
         }
     }
     int pulses() const { return bench->logEntries(QStringLiteral("PULSE")).size(); }
+    // Each "G" the device got is followed by exactly one pulse before the next "G", or by none
+    // where the firing ended with a message.
+    void expectEveryRequestFiredOnce() {
+        QStringList Order;
+        for (const QString& Command : commands())
+            if (Command == QLatin1String("G") || Command == QLatin1String("S"))
+                Order << Command;
+        int Requests = 0;
+        int Unfired = 0;
+        int Unrequested = 0;
+        for (qsizetype Index = 0; Index < Order.size(); ++Index) {
+            const bool Request = Order[Index] == QLatin1String("G");
+            const QString Next = Order.value(Index + 1);
+            Requests += Request ? 1 : 0;
+            Unfired += Request && Next != QLatin1String("S") ? 1 : 0;
+            Unrequested += !Request && Order.value(Index - 1) != QLatin1String("G") ? 1 : 0;
+        }
+        const int Ended = messages.filter(QStringLiteral("Kein Impuls")).size();
+        EXPECT_EQ(Unfired, Ended) << Order.join("").toStdString();
+        EXPECT_EQ(Unrequested, 0) << Order.join("").toStdString();
+        EXPECT_EQ(pulses(), Requests - Ended);
+    }
+    // Every manual shot that found no pulse under way fired one; the others joined that pulse.
+    void expectAPulseForEveryFiringPress() {
+        EXPECT_EQ(pulses(), firing);
+        EXPECT_EQ(commands().count(QStringLiteral("G")), firing);
+    }
+    int firing = 0;
     // Nothing fired or captured is outstanding, and every pulse fired has become a point.
     bool settled() const {
         return window->Series.State() == TSeriesController::TState::Idle &&
@@ -93,11 +129,23 @@ TEST_F(PressesOnBench, SecondPressWhileTheFirstCaptureIsOutKeepsTheWindowFiring)
         pressSpace();
         expectSettled();
     }
-    // The pairs each fired one or two pulses, and no press drew a message.
-    EXPECT_GE(pulses(), 5);
+    // Presses far enough apart: the second comes once the first pulse is fired, while its
+    // capture may still be out, and fires a pulse of its own.
+    for (int Pair = 0; Pair < 3; ++Pair) {
+        SCOPED_TRACE(Pair);
+        const int Before = pulses();
+        pressSpace();
+        ASSERT_TRUE(waitFor([&] { return pulses() == Before + 1; }, SeriesMs));
+        pressSpace();
+        expectSettled();
+        EXPECT_EQ(pulses(), Before + 2);
+    }
+    expectAPulseForEveryFiringPress();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    expectEveryRequestFiredOnce();
     expectNextPressFires();
     expectOutputSeriesFiresAll();
+    expectEveryRequestFiredOnce();
 }
 
 TEST_F(PressesOnBench, HeldStartKeyBreaksNothing) {
@@ -111,7 +159,10 @@ TEST_F(PressesOnBench, HeldStartKeyBreaksNothing) {
     }
     expectSettled();
     EXPECT_GE(pulses(), 2);
+    expectAPulseForEveryFiringPress();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    expectEveryRequestFiredOnce();
     expectNextPressFires();
     expectOutputSeriesFiresAll();
+    expectEveryRequestFiredOnce();
 }

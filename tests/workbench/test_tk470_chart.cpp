@@ -886,7 +886,6 @@ TEST_F(ChartFixture, AShotThePollDrewIsPaintedAfterThePollNotInItsPause) {
     seriestest::FakeDevice Device;
     ReadyScope Scope(W.SeriesScope);
     W.Series.Attach(&W, &Device, &Scope, W.Schuss.get());
-    W.Series.MaxSetpointI = 100000;
     struct Case {
         const char* Name;
         bool DrawnInThePause; // another handler draws the shown shot again meanwhile
@@ -896,6 +895,18 @@ TEST_F(ChartFixture, AShotThePollDrewIsPaintedAfterThePollNotInItsPause) {
          {Case{"evaluated", false, false}, Case{"drawn again meanwhile", true, false},
           Case{"evaluation fails after drawing", false, true}}) {
         SCOPED_TRACE(Row.Name);
+        // A pulse of the running series: only a capture of its own gives a point and a next step.
+        W.Series.Wait = [](quint16) {};
+        if (!W.Series.SeriesRunning) {
+            W.Series.StartStopSeries();
+            W.Series.MaxSetpointI = 100000;
+        }
+        W.Series.ProgtimerTimer();
+        Device.Answered = true;
+        Scope.Status = 1;
+        W.Series.ParameterAnswerParsed();
+        ASSERT_EQ(W.Series.CaptureState(), TSeriesController::TCapture::Armed);
+        QCoreApplication::processEvents();
         PaintCounter Paints(W.XYChart);
         int PaintsInPause = -1;
         W.Series.Wait = [&](quint16) {
