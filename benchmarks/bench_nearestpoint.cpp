@@ -26,6 +26,7 @@
 
 #include "nearestpoint.h"
 #include "shotcurve.h"
+#include "tk470_app.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ BENCHMARK(BM_NearestPoint)->UseManualTime()->MinTime(0.2)->Unit(benchmark::kMill
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
+    TWorkbenchApplication App(argc, argv);
     benchmark::Initialize(&argc, argv);
     Window = std::make_unique<Cursor>();
     RatioReporter reporter(

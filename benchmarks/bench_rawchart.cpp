@@ -32,6 +32,7 @@
 #include "qninit.h"
 #include "qnlib_ini.h"
 #include "ratio_reporter.h"
+#include "tk470_app.h"
 #include "tschuss.h"
 #include "ufooriginal.h"
 #include "ufotk470.h"
@@ -199,7 +200,7 @@ void printRatio(const TimesReporter& Report, const std::string& Name, const std:
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
+    TWorkbenchApplication App(argc, argv);
     benchmark::Initialize(&argc, argv);
     TimesReporter Report;
     benchmark::RunSpecifiedBenchmarks(&Report);

@@ -7,7 +7,8 @@
 // four double arrays (no averaging, no measuring window) into the set of arrays the chart does
 // not hold, right after the chart has drawn the pass before. Like the read-out it first clears
 // the vector state the drawing left behind; the same pass without that clearing is timed as
-// well and shows what the drawing costs any loop that runs after it.
+// well: the program's application clears that state after every event it dispatches, the
+// chart's drawing included, so the pass should run as fast without clearing it itself.
 // Timed: only the read (manual time); the chart's drawing between two reads is not.
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "tk470_app.h"
 #include "vectorstate.h"
 
 namespace {
@@ -136,7 +138,7 @@ BENCHMARK(BM_ReadShot)
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
+    TWorkbenchApplication App(argc, argv);
     benchmark::Initialize(&argc, argv);
     Scene = std::make_unique<MainChartScene>(FullScreenSize);
     RatioReporter reporter(

@@ -5,24 +5,25 @@
 // at 1920 x 1080.
 //
 // Cycle: the time from one "S" to the next, as the bench receives them.
-// Reference, what the program cannot shorten, per cycle: Timerdelay + the 10 ms pause after the
-// setpoint command + the device's answer time to "G" + the capture time + the poll's wait until
-// it sees the capture ready. The answer time (from "G" in to the answer out) and the capture time
-// (from "S" in to the capture handed to the driver) are taken on the bench's side of the wire
-// from its timed traffic log, so the program's own delays do not count into the reference; the
-// poll's wait runs from the capture handed over to the poll tick that finds it ready.
+// Reference, what the program cannot shorten, per cycle, all of it from outside the program:
+// Timerdelay + the device's answer time to "G" + the capture time + half the oscilloscope poll's
+// fixed period of 55 ms, which is what a poll at that period adds on average before it sees a
+// capture ready. The answer time (from "G" in to the answer out) and the capture time (from "S"
+// in to the capture handed to the driver) are taken on the bench's side of the wire from its
+// timed traffic log. Nothing the program does, the poll's restart after its own handler
+// included, moves the reference.
 // Overhead: cycle - reference, as a share of the cycle. What the program does in it: the
-// read-out and evaluation, drawing, the point, the next setpoint command, getting the tick of the
-// pacing timer to "G" and the answer to "S". The same figure is also given against the reference
-// without the 10 ms pause: the pacing timer runs during the pause, so the pause is no part of the
-// cycle while the interval is longer than the pause, and the stricter figure is the one to trust.
+// read-out and evaluation, drawing, the point, the next setpoint command and its pause, getting
+// the tick of the pacing timer to "G" and the answer to "S", and whatever of the poll's wait
+// beyond half a period its own timing causes.
 // Goal: overhead at most 5 % at 200 ms and at most 10 % at 20 ms, with the display on, at
-// 1920 x 1080; the summary says for both references whether it holds.
+// 1920 x 1080; the summary says whether it holds.
 //
-// The poll runs every 55 ms and starts anew after each evaluation (its pause included), so at
-// 20 ms the cycle is the read-out, the evaluation and the pause plus one poll period, and the
-// poll's wait in the reference is whatever of that period the pulse leaves: the printed
-// breakdown shows where each cycle's time goes.
+// The poll starts anew after each evaluation (the pause after the setpoint command included), so
+// at 20 ms the cycle is the read-out, the evaluation and the pause plus one full poll period: a
+// capture ready some 15 ms after the poll restarted waits some 40 ms instead of half a period,
+// and the difference counts as the program's overhead. The printed breakdown shows where each
+// cycle's time goes, the poll's measured wait among it.
 // A last run with the debug trace on prints the program's own timing lines beside what this
 // benchmark measured for the same steps.
 
@@ -58,6 +59,7 @@
 #include "qnlib_ini.h"
 #include "qnlib_msgbox.h"
 #include "thdtimer.h"
+#include "tk470_app.h"
 #include "ufooriginal.h"
 #include "ufotk470.h"
 #include "uhs4dll.h"
@@ -67,7 +69,8 @@ namespace {
 // The window's size at creation, which it keeps without stored bounds.
 const QSize DesignSize(640, 480);
 const QSize FullScreen(1920, 1080);
-constexpr double SetpointPauseMs = 10.0;
+// The oscilloscope poll's fixed period; on average a capture waits half of it to be seen.
+constexpr double PollPeriodMs = 55.0;
 constexpr int WarmUpCycles = 2;
 constexpr int CyclesFast = 40; // at 20 ms
 constexpr int CyclesSlow = 24; // at 200 ms
@@ -100,10 +103,10 @@ bool runUntil(const std::function<bool()>& Condition, int TimeoutMs) {
 }
 
 // The oscilloscope as the series uses it, with the moments the poll finds a capture ready and
-// the read-out ends.
+// the read-out ends, and how long the read-out itself took.
 struct ProbeScope : TSeriesScope {
     TSeriesScope& Real;
-    std::vector<double> Seen, ReadEnd;
+    std::vector<double> Seen, ReadEnd, ReadCall;
     explicit ProbeScope(TSeriesScope& R) : Real(R) {}
     bool HS4Init() override { return Real.HS4Init(); }
     bool HS4Start() override { return Real.HS4Start(); }
@@ -114,8 +117,11 @@ struct ProbeScope : TSeriesScope {
         return Status;
     }
     bool ReadShot(TSchuss& Schuss, double M1, double M2) override {
+        const double Start = nowMs();
         const bool R = Real.ReadShot(Schuss, M1, M2);
-        ReadEnd.push_back(nowMs());
+        const double End = nowMs();
+        ReadEnd.push_back(End);
+        ReadCall.push_back(End - Start);
         return R;
     }
     void ActivateRanges(qint32 V, qint32 A) override { Real.ActivateRanges(V, A); }
@@ -172,7 +178,7 @@ struct LogLine {
 struct Cycle {
     double Capture = 0;    // "S" in to the capture handed to the driver (bench)
     double PollWait = 0;   // capture handed over to the poll finding it ready
-    double ReadOut = 0;    // the poll's read-out of the capture
+    double ReadOut = 0;    // the poll finding the capture ready to the read-out's end
     double Evaluation = 0; // read-out done to the next setpoint command: drawing, the point
     double Pacing = 0;     // the pacing timer, started with the setpoint command, to its tick
     double TickToG = 0;    // the tick to "G" in at the bench
@@ -189,9 +195,10 @@ struct Cycle {
 
 struct Result {
     std::vector<Cycle> Cycles;
+    std::vector<double> ReadCalls;   // ms per read-out call, as the program's trace times it
     std::vector<double> Replots;     // ms per paint of the main chart during the series
     double PaintsPerShot = 0;        // paints of the main chart per evaluated shot
-    std::map<QString, double> Trace; // mean of each "name = n ms" line of the debug trace
+    std::map<QString, double> Trace; // mean of each timing line of the debug trace
     qint32 Samples = 0;              // of the last shot
     QString Failure;
 };
@@ -299,6 +306,7 @@ public:
         const qsizetype LogStart = readLog().size();
         const size_t SeenStart = Scope->Seen.size();
         const size_t ReadStart = Scope->ReadEnd.size();
+        const size_t CallStart = Scope->ReadCall.size();
         const size_t ReplotStart = Replots.size();
         const size_t SetpointStart = Device->Setpoint.size();
         const size_t TickStart = Ticks.size();
@@ -326,6 +334,7 @@ public:
         P.Ticks.assign(Ticks.begin() + TickStart, Ticks.end());
         P.PollEnd.assign(PollEnd.begin() + PollEndStart, PollEnd.end());
         R.Replots.assign(Replots.begin() + ReplotStart, Replots.end());
+        R.ReadCalls.assign(Scope->ReadCall.begin() + CallStart, Scope->ReadCall.end());
         R.PaintsPerShot =
             P.ReadEnd.empty() ? 0.0 : double(R.Replots.size()) / double(P.ReadEnd.size());
         R.Samples = W.Schuss->Count;
@@ -430,10 +439,11 @@ private:
         }
     }
 
-    // Means of the trace's timing lines, "name = n ms" (decimal comma or point).
+    // Means of the trace's timing lines: "Replot = n ms", "ReadShot n ms" (decimal comma or
+    // point).
     static std::map<QString, double> traceTimes(const QString& Trace) {
         static const QRegularExpression Timing(
-            QStringLiteral("^(\\w+) = ([0-9]+(?:[,.][0-9]+)?) ms$"));
+            QStringLiteral("^(\\w+)(?: =)? ([0-9]+(?:[,.][0-9]+)?) ms$"));
         std::map<QString, std::vector<double>> Values;
         for (const QString& Line : Trace.split(u'\n')) {
             const QRegularExpressionMatch Match = Timing.match(Line.trimmed());
@@ -498,8 +508,8 @@ const Result& measured(const Variant& V) {
     return results()[V.name()] = R;
 }
 
-double reference(const Variant& V, const Cycle& C, bool WithPause) {
-    return V.Timerdelay + (WithPause ? SetpointPauseMs : 0.0) + C.Answer + C.Capture + C.PollWait;
+double reference(const Variant& V, const Cycle& C) {
+    return V.Timerdelay + C.Answer + C.Capture + PollPeriodMs / 2;
 }
 
 void report(benchmark::State& State, const Variant& V, bool Reference) {
@@ -513,7 +523,7 @@ void report(benchmark::State& State, const Variant& V, bool Reference) {
     size_t Index = 0;
     for (auto _ : State) {
         const Cycle& C = R.Cycles[Index++ % R.Cycles.size()];
-        State.SetIterationTime((Reference ? reference(V, C, true) : C.total()) / 1000.0);
+        State.SetIterationTime((Reference ? reference(V, C) : C.total()) / 1000.0);
     }
     if (!Reference) {
         State.counters["pulses_per_s"] =
@@ -539,16 +549,18 @@ void printSummary() {
         "\nPer pulse, mean ms. The cycle from one \"S\" to the next is the sum of: capture "
         "(bench) | poll's wait | read-out | evaluation to the next setpoint command | pacing "
         "timer | its tick to \"G\" in | \"G\" answered (bench) | answer to \"S\" in. Then: the "
-        "reference with / without the 10 ms pause, the overhead beyond it in %% of the cycle, "
-        "the setpoint command to the end of the poll's handler (the pause and what ran in it), "
-        "that end to the poll finding the next capture, and the main chart's paints.\n");
+        "reference (Timerdelay + answer + capture + %.1f, half the poll's period), the overhead "
+        "beyond it in %% of the cycle, the setpoint command to the end of the poll's handler "
+        "(the pause and what ran in it), that end to the poll finding the next capture, and the "
+        "main chart's paints.\n",
+        PollPeriodMs / 2);
     for (const Variant& V : variants()) {
         const auto Found = results().find(V.name());
         if (Found == results().end() || Found->second.Cycles.empty())
             continue;
         const Result& R = Found->second;
         Cycle M;
-        double Ref = 0, RefNoPause = 0;
+        double Ref = 0;
         for (const Cycle& C : R.Cycles) {
             M.Capture += C.Capture;
             M.PollWait += C.PollWait;
@@ -560,31 +572,25 @@ void printSummary() {
             M.AnswerToS += C.AnswerToS;
             M.Pause += C.Pause;
             M.PollRestartToSeen += C.PollRestartToSeen;
-            Ref += reference(V, C, true);
-            RefNoPause += reference(V, C, false);
+            Ref += reference(V, C);
         }
         const double N = static_cast<double>(R.Cycles.size());
         for (double* Part : {&M.Capture, &M.PollWait, &M.ReadOut, &M.Evaluation, &M.Pacing,
                              &M.TickToG, &M.Answer, &M.AnswerToS, &M.Pause, &M.PollRestartToSeen})
             *Part /= N;
         Ref /= N;
-        RefNoPause /= N;
         const double Total = M.total();
         const double Overhead = 100.0 * (Total - Ref) / Total;
-        const double OverheadNoPause = 100.0 * (Total - RefNoPause) / Total;
         std::printf("%-28s %4.1f|%5.1f|%4.1f|%4.1f|%6.1f|%4.1f|%4.1f|%4.1f =%6.1f ms; ref "
-                    "%6.1f/%6.1f; overhead %5.1f/%5.1f %%; pause %4.1f, then %4.1f to the next; "
+                    "%6.1f; overhead %5.1f %%; pause %4.1f, then %4.1f to the next; "
                     "%.2f paints/shot of %4.1f ms; %4.1f pulses/s\n",
                     V.name().c_str(), M.Capture, M.PollWait, M.ReadOut, M.Evaluation, M.Pacing,
-                    M.TickToG, M.Answer, M.AnswerToS, Total, Ref, RefNoPause, Overhead,
-                    OverheadNoPause, M.Pause, M.PollRestartToSeen, R.PaintsPerShot, mean(R.Replots),
-                    1000.0 / Total);
+                    M.TickToG, M.Answer, M.AnswerToS, Total, Ref, Overhead, M.Pause,
+                    M.PollRestartToSeen, R.PaintsPerShot, mean(R.Replots), 1000.0 / Total);
         if (V.Display && V.Size == FullScreen) {
             const double Goal = V.Timerdelay < 100 ? GoalFast : GoalSlow;
-            std::printf("  goal at %d ms, display on, 1920 x 1080: overhead at most %.0f %%: "
-                        "%s with the pause in the reference, %s without it\n",
-                        V.Timerdelay, Goal, Overhead <= Goal ? "met" : "MISSED",
-                        OverheadNoPause <= Goal ? "met" : "missed");
+            std::printf("  goal at %d ms, display on, 1920 x 1080: overhead at most %.0f %%: %s\n",
+                        V.Timerdelay, Goal, Overhead <= Goal ? "met" : "MISSED");
         }
     }
     const Variant Traced{20, true, FullScreen, true};
@@ -598,11 +604,20 @@ void printSummary() {
         std::printf("\nDebug trace of %s (shots of %d samples) beside this benchmark's figures "
                     "of the same run:\n",
                     Traced.name().c_str(), R.Samples);
+        const auto traceFigure = [&R](const char* Name) {
+            const auto At = R.Trace.find(QString::fromLatin1(Name));
+            return (At == R.Trace.end() ? QStringLiteral("(no such line)")
+                                        : QString::number(At->second, 'f', 3) + " ms")
+                .toStdString();
+        };
+        std::printf("  paint of the main chart: trace \"Replot\" %s, measured %.3f ms\n",
+                    traceFigure("Replot").c_str(), mean(R.Replots));
+        std::printf("  read-out of a capture:   trace \"ReadShot\" %s, measured %.3f ms (%.3f ms "
+                    "from the poll finding it ready)\n",
+                    traceFigure("ReadShot").c_str(), mean(R.ReadCalls), ReadOut);
         for (const auto& [Name, Value] : R.Trace)
-            std::printf("  trace \"%s\" %.2f ms\n", Name.toUtf8().constData(), Value);
-        std::printf("  measured: paint of the main chart %.2f ms, read-out of a capture %.2f ms "
-                    "(from the poll finding it ready)\n",
-                    mean(R.Replots), ReadOut);
+            if (Name != QLatin1String("Replot") && Name != QLatin1String("ReadShot"))
+                std::printf("  trace \"%s\" %.3f ms\n", Name.toUtf8().constData(), Value);
     }
 }
 
@@ -610,7 +625,7 @@ void printSummary() {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
+    TWorkbenchApplication App(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::vector<Variant> All = variants();
     All.push_back({20, true, FullScreen, true});

@@ -37,6 +37,7 @@
 #include "qnlib_ini.h"
 #include "ratio_reporter.h"
 #include "shotcurve.h"
+#include "tk470_app.h"
 #include "ufotk470.h"
 #include "uhs4dll.h"
 
@@ -295,7 +296,7 @@ void printRatio(const TimesReporter& R, const std::string& Shot, const std::stri
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication Application(argc, argv);
+    TWorkbenchApplication Application(argc, argv);
     benchmark::Initialize(&argc, argv);
     for (const QSize& Size : {DesignSize, FullScreen})
         registerWindowBenchmarks(Size);

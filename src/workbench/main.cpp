@@ -58,7 +58,7 @@ protected:
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TWorkbenchApplication app(argc, argv);
     InstallLocalisationModule();
     InstallDialogsModule();
     SetDesktopWorkAreaHook([] {

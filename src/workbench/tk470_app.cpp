@@ -18,6 +18,17 @@
 #include "ufotk470.h"
 #include "ufotrace.h"
 #include "uhs4dll.h"
+#include "vectorstate.h"
+
+TWorkbenchApplication::TWorkbenchApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {}
+
+bool TWorkbenchApplication::notify(QObject* Receiver, QEvent* Event) {
+    // Also when a handler lets an exception out.
+    struct TClearAfter {
+        ~TClearAfter() { ClearUpperVectorState(); }
+    } ClearAfter;
+    return QApplication::notify(Receiver, Event);
+}
 
 int RunMainRoutine(QApplication& App, bool ExitAtOnce) {
     // The title of the message boxes; the windows keep their own captions.

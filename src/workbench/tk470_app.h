@@ -1,14 +1,25 @@
 #pragma once
 
-// The program's main routine once the modules have started: the application title, the six
-// windows, the message loop, and the windows destroyed again before the modules shut down.
+// The program's application object and its main routine once the modules have started: the
+// application title, the six windows, the message loop, and the windows destroyed again before
+// the modules shut down.
 
-class QApplication;
+#include <QApplication>
 
 inline constexpr const char* ApplicationTitle = "TK 470";
 // Printed on standard output by a run with ExitAtOnce once the main window is shown and the
 // message loop runs.
 inline constexpr const char* MainWindowShownText = "Hauptfenster angezeigt";
+
+// Qt's drawing may return with the upper halves of the vector registers in use, and plain SSE
+// code run after it (the oscilloscope driver's read-out, the chart library's next replot) is then
+// several times slower. Every event this application dispatches, paints and the timers' ticks
+// included, ends with that state clean, so the next handler starts at full speed.
+class TWorkbenchApplication : public QApplication {
+public:
+    TWorkbenchApplication(int& Argc, char** Argv);
+    bool notify(QObject* Receiver, QEvent* Event) override;
+};
 
 // Returns the message loop's exit code. With ExitAtOnce the exit button is pressed as soon as the
 // message loop runs, right after MainWindowShownText is printed.

@@ -1,6 +1,13 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#ifdef TK470_WORKBENCH_APPLICATION
+#include "tk470_app.h"
+using TestApplication = TWorkbenchApplication;
+#else
+using TestApplication = QApplication;
+#endif
+
 #ifdef TK470_UBSAN_OPTIONS
 // In the sanitizer build a report of undefined behaviour fails the test instead of scrolling past
 // in one that passes. The checks stay recoverable, since only those can be suppressed by name.
@@ -18,6 +25,6 @@ int main(int argc, char** argv) {
     // Tests never need a real screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,21 +1,29 @@
 // The main routine: six windows in order, the message loop until the main window's exit, and
-// every window gone again when it returns.
+// every window gone again when it returns. The application's dispatch: whatever a handler or a
+// paint leaves in the vector registers, the next handler finds them clean.
 
 #include "tk470_fixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
+#include <functional>
+#include <optional>
+
 #include "qninit.h"
 #include "qnlib_dialogs_init.h"
 #include "qnlib_msg.h"
+#include "thdtimer.h"
 #include "tk470_app.h"
 #include "ufoaxis.h"
 #include "ufooriginal.h"
 #include "ufoscopesetup.h"
 #include "ufotrace.h"
+#include "vectorstate_probe.h"
 
 namespace {
 
@@ -72,3 +80,151 @@ TEST_F(MainWindowFixture, MainRoutineRunsTheWindowsUntilTheExit) {
         EXPECT_EQ(Window, nullptr);
     EXPECT_TRUE(onDisk("Kalibrierwerte", "ADC_V0_Fullrange").has_value());
 }
+
+#if defined(__x86_64__)
+
+namespace {
+
+using namespace vectorprobe;
+constexpr int DeliveryTimeoutMs = 5000;
+
+// Whether the handler of the next event the application dispatches finds the upper halves of the
+// vector registers in use.
+bool inUseInNextEvent() {
+    std::optional<bool> Seen;
+    QObject Receiver;
+    QMetaObject::invokeMethod(
+        &Receiver, [&Seen] { Seen = upperHalvesInUse(); }, Qt::QueuedConnection);
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Seen && Clock.elapsed() < DeliveryTimeoutMs)
+        QCoreApplication::processEvents();
+    return Seen.value_or(true);
+}
+
+// Leaves the upper halves in use at the end of each of its events, as drawing code may.
+class DirtyingObject : public QObject {
+public:
+    bool LeftInUse = false;
+
+protected:
+    bool event(QEvent* Event) override {
+        if (Event->type() != QEvent::User)
+            return QObject::event(Event);
+        leaveUpperHalvesInUse();
+        LeftInUse = upperHalvesInUse();
+        return true;
+    }
+};
+
+class DirtyingWidget : public QWidget {
+public:
+    bool LeftInUse = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter Painter(this);
+        Painter.fillRect(rect(), Qt::white);
+        leaveUpperHalvesInUse();
+        LeftInUse = upperHalvesInUse();
+    }
+};
+
+// Processes events until Done or the time-out.
+void processUntil(const std::function<bool()>& Done) {
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Done() && Clock.elapsed() < DeliveryTimeoutMs)
+        QCoreApplication::processEvents();
+}
+
+// What the handlers of the deliveries below run on: alive until the check after each delivery,
+// so that nothing their destruction runs can clear the state in between.
+struct Receivers {
+    DirtyingObject Object;
+    DirtyingWidget Widget;
+    TThreadedTimer Timer;
+};
+
+struct Delivery {
+    const char* Name;
+    // Hands one event to a handler that leaves the upper halves in use; returns whether it did,
+    // and whether they were still in use right after a delivery that returns when it is done.
+    std::function<std::pair<bool, std::optional<bool>>(Receivers&)> Deliver;
+};
+
+TEST(WorkbenchApplication, EveryEventItDispatchesEndsWithTheVectorStateClean) {
+    if (!stateReportAvailable())
+        GTEST_SKIP() << "this processor does not report its register state";
+    ASSERT_NE(dynamic_cast<TWorkbenchApplication*>(QCoreApplication::instance()), nullptr);
+    const Delivery Deliveries[] = {
+        {"an event posted to an object",
+         [](Receivers& R) {
+             QCoreApplication::postEvent(&R.Object, new QEvent(QEvent::User));
+             processUntil([&] { return R.Object.LeftInUse; });
+             return std::pair{R.Object.LeftInUse, std::optional<bool>()};
+         }},
+        {"an event sent to an object",
+         [](Receivers& R) {
+             QEvent Event(QEvent::User);
+             QCoreApplication::sendEvent(&R.Object, &Event);
+             const bool InUseAfter = upperHalvesInUse();
+             return std::pair{R.Object.LeftInUse, std::optional<bool>(InUseAfter)};
+         }},
+        {"a call queued to the main thread",
+         [](Receivers& R) {
+             bool LeftInUse = false;
+             QMetaObject::invokeMethod(
+                 &R.Object,
+                 [&LeftInUse] {
+                     leaveUpperHalvesInUse();
+                     LeftInUse = upperHalvesInUse();
+                 },
+                 Qt::QueuedConnection);
+             processUntil([&] { return LeftInUse; });
+             return std::pair{LeftInUse, std::optional<bool>()};
+         }},
+        {"a widget's paint",
+         [](Receivers& R) {
+             R.Widget.resize(200, 100);
+             R.Widget.show();
+             processUntil([&] { return R.Widget.LeftInUse; });
+             return std::pair{R.Widget.LeftInUse, std::optional<bool>()};
+         }},
+        {"a widget's paint asked for at once",
+         [](Receivers& R) {
+             R.Widget.LeftInUse = false;
+             R.Widget.repaint();
+             const bool InUseAfter = upperHalvesInUse();
+             return std::pair{R.Widget.LeftInUse, std::optional<bool>(InUseAfter)};
+         }},
+        {"a tick handed over by a threaded timer's worker",
+         [](Receivers& R) {
+             bool LeftInUse = false;
+             R.Timer.OnTimer = [&] {
+                 R.Timer.setEnabled(false);
+                 leaveUpperHalvesInUse();
+                 LeftInUse = upperHalvesInUse();
+             };
+             R.Timer.setInterval(1);
+             R.Timer.setEnabled(true);
+             processUntil([&] { return LeftInUse; });
+             R.Timer.OnTimer = nullptr;
+             return std::pair{LeftInUse, std::optional<bool>()};
+         }},
+    };
+    Receivers R;
+    for (const Delivery& Case : Deliveries) {
+        SCOPED_TRACE(Case.Name);
+        const auto [LeftInUse, InUseAfterDelivery] = Case.Deliver(R);
+        ASSERT_TRUE(LeftInUse) << "the handler did not run or did not leave the state in use";
+        if (InUseAfterDelivery) {
+            EXPECT_FALSE(*InUseAfterDelivery) << "right after the delivery returned";
+        }
+        EXPECT_FALSE(inUseInNextEvent());
+    }
+}
+
+} // namespace
+
+#endif
