@@ -234,7 +234,7 @@ TEST_F(SaveReports, OncePerFileAndCauseUntilASaveOfThatFileSucceeds) {
 
 // ---- a full disk ----
 
-// The one-call case: the file cannot grow at all, or only to 4096 bytes.
+// One writer call on a full disk: the file cannot grow at all, or only to 4096 bytes.
 TEST_F(SafeSave, OnAFullDiskAWriterFailsAndTheSettingsFileStaysAsItWas) {
     struct Case {
         const char* name;
