@@ -1,6 +1,6 @@
 #include "bsinifile.h"
 
-#include "qnlib_msgbox.h"
+#include "safesave.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,11 +11,9 @@ namespace {
 constexpr QFileDevice::Permissions AnyWritePermission =
     QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
 
-void tellOperator(const char* text, const QString& fileName) {
-    MsgBoxRequest request;
-    request.text = QString::fromUtf8(text).arg(fileName);
-    request.icon = MsgBoxIcon::Warning;
-    ShowMsgBox(request);
+void tellOperator(const char* cause, const QString& fileName) {
+    ReportSaveFailure(
+        {fileName, QString::fromUtf8(LanguageFileFailureText), QString::fromUtf8(cause)});
 }
 
 } // namespace
@@ -24,7 +22,9 @@ bool IsReadOnlyFile(const QString& FileName) {
     return (QFile::permissions(FileName) & AnyWritePermission) == 0;
 }
 
-TbsINIFile::TbsINIFile(const QString& FileName) : TMemIniFile(FileName) {}
+TbsINIFile::TbsINIFile(const QString& FileName) : TMemIniFile(FileName) {
+    SetSaveFailureText(QString::fromUtf8(LanguageFileFailureText));
+}
 
 TbsINIFile::~TbsINIFile() {
     const QFileInfo info(FileName());
@@ -33,11 +33,11 @@ TbsINIFile::~TbsINIFile() {
             return;
         // A file we could not read holds texts we never saw: writing would destroy them.
         if (ReadFailed())
-            tellOperator(ReadFailedText, FileName());
+            tellOperator(ReadFailedCause, FileName());
         else if (IsReadOnlyFile(FileName()))
-            tellOperator(ReadOnlyFileText, FileName());
-        else if (!UpdateFile())
-            tellOperator(WriteFailedText, FileName());
+            tellOperator(ReadOnlyCause, FileName());
+        else
+            UpdateFile();
         return;
     }
     // The file was deleted meanwhile: it is created again when there is anything to keep.

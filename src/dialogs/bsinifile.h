@@ -1,7 +1,8 @@
 #pragma once
 
 // A language file held in memory. Texts added while the program runs are written back when the
-// file is freed; a read-only file keeps its old content and the operator is told.
+// file is freed; a read-only file keeps its old content and the operator is told, like of every
+// failed save, once per file and cause.
 
 #include "qnlib_inifile.h"
 
@@ -26,10 +27,11 @@ private:
     bool FModified = false;
 };
 
-// Texts of the write-back at freeing; %1 is the file name.
-inline const char* const ReadOnlyFileText = "File \"%1\" is read-only";
-inline const char* const WriteFailedText = "File \"%1\" could not be written";
-inline const char* const ReadFailedText = "File \"%1\" could not be read; the added texts are lost";
+// The operator's report when the write-back fails, and the causes this file adds to those of the
+// save itself.
+inline const char* const LanguageFileFailureText = "Sprachdatei konnte nicht gespeichert werden";
+inline const char* const ReadOnlyCause = "schreibgeschützt";
+inline const char* const ReadFailedCause = "nicht lesbar, die hinzugefügten Texte gehen verloren";
 
 // True when the file carries no write permission at all (the read-only attribute).
 bool IsReadOnlyFile(const QString& FileName);

@@ -1,5 +1,7 @@
 #include "keyboard.h"
 
+#include "safesave.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +23,7 @@ constexpr int SpareGridHeight = 2;
 constexpr int GridUnitsPerShare = 8;
 
 const char* const ItemsName = "Items";
+const char* const LayoutFailureText = "Tastaturbelegung konnte nicht gespeichert werden";
 const char* const NotFoundText = "File %1 not found!";
 constexpr int FontBold = 1;
 constexpr int FontItalic = 2;
@@ -170,11 +173,8 @@ bool TKeyCollection::SaveToFile(const QString& FileName) const {
                                  {"FontColor", static_cast<qint64>(key.FontColor.rgb())},
                                  {"FontStyle", style}});
     }
-    QFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     const QByteArray bytes = QJsonDocument(QJsonObject{{QLatin1String(ItemsName), items}}).toJson();
-    return file.write(bytes) == bytes.size();
+    return SaveFileWhole(FileName, bytes, {QString::fromUtf8(LayoutFailureText)}).Ok;
 }
 
 // ---- keyboard ----

@@ -70,6 +70,7 @@ public:
     // Throws std::runtime_error("File <name> not found!") for a missing file and a plain
     // runtime_error for a file that is no layout.
     void LoadFromFile(const QString& FileName);
+    // Through the safe save; a failure is reported to the operator and gives false.
     bool SaveToFile(const QString& FileName) const;
 };
 

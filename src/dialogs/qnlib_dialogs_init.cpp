@@ -9,6 +9,7 @@
 #include "qnlib_msg.h"
 #include "qnlib_translator.h"
 #include "qnlib_valuecatalog.h"
+#include "safesave.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -92,6 +93,10 @@ MsgBoxResult ShowMessageBoxDialog(const MsgBoxRequest& Request) {
 void InstallDialogsModule() {
     SetMsgBoxHandler(ShowMessageBoxDialog);
     SetNoticeHandler([](const QString& Text) { ShowNotice(Text); });
+    SetSaveFailureHandler([](const TSaveFailure& Failure) {
+        ShowSaveFailureMessage(SaveFailureText(
+            {Failure.FileName, TranslateText(Failure.FailureText), TranslateText(Failure.Cause)}));
+    });
     SetDeleteConfirmHandler([](const QString& FileName) {
         return AskYesNo(FileName + "\r\n" + TranslateText("Datei endgültig löschen?"));
     });

@@ -1,9 +1,9 @@
 #pragma once
 
 // Wires the dialogs floor into the foundation: message boxes of the start-up and the settings
-// store become real boxes, the file routines' notices become ShowNotice dialogs, and the message
-// window's settings are read as a module start-up step. main() calls this once, before the
-// start-up.
+// store become real boxes, the file routines' notices become ShowNotice dialogs, failed saves
+// become errors in the message window, and the message window's settings are read as a module
+// start-up step. main() calls this once, before the start-up.
 
 #include "qnlib_msgbox.h"
 

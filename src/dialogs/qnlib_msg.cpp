@@ -6,6 +6,7 @@
 #include "qnlib_eingabe.h"
 #include "qnlib_ini.h"
 #include "qnlib_logging.h"
+#include "qnlib_modules.h"
 #include "qnlib_str.h"
 #include "qnlib_translator.h"
 #include "thdtimer.h"
@@ -44,9 +45,13 @@ const char* const FontFamily = "Arial";
 const char* const LineBreakMarker = "<BR>";
 const char* const LineBreak = "\r\n";
 
+// The closing program waits in steps, so a click on the window ends the wait early.
+constexpr quint16 ClosingWaitStep = 50;
+
 TMessageSettings settings{DefaultFehlermeldezeit, DefaultFehlerAnzeige, DefaultFehlerAnzeige,
                           DefaultFehlerAnzeige, DefaultFehlerAnzeige};
 QString pendingSystemNotice;
+TWaitFunction closingWait;
 
 // Colours of the kinds are Windows colour values $00BBGGRR.
 QColor windowsColor(quint32 bgr) {
@@ -154,6 +159,31 @@ void showMessage(const MessageKind& kind, const QString& Text, int Position, boo
         form->raise();
         raiseOpenDialog();
     }
+}
+
+void showWhileClosing(const QString& Text) {
+    TFoMsg* form = CreateMessageForm();
+    PlaceMessageForm(form, 0);
+    StopMessageTimer();
+    const QString text = fillMessage(form, ErrorKind, Text);
+    form->show();
+    form->raise();
+    WriteLog(ErrorKind.LogSource, text);
+    QCoreApplication::processEvents();
+    const qint32 shownMs =
+        settings.Fehlermeldezeit > 0 ? settings.Fehlermeldezeit : DefaultFehlermeldezeit;
+    for (qint32 waited = 0; waited < shownMs && FoMsg && FoMsg->isVisible();
+         waited += ClosingWaitStep) {
+        if (closingWait)
+            closingWait(ClosingWaitStep);
+        else
+            Delay(ClosingWaitStep);
+    }
+    if (FoMsg)
+        FoMsg->hide();
+    // After the message loop has ended nothing else frees the window and its timer thread.
+    if (!ModuleStarted(ProgramModule::MessageWindow))
+        FreeMessageForm();
 }
 
 } // namespace
@@ -291,6 +321,19 @@ void ShowSystemNotice(const QString& Text) {
     raiseOpenDialog();
     WriteLog(SystemNoticeKind.LogSource, text);
     QCoreApplication::processEvents();
+}
+
+void ShowSaveFailureMessage(const QString& Text) {
+    if (ProgramClosing)
+        showWhileClosing(Text);
+    else
+        ShowErrorMessage(Text);
+}
+
+TWaitFunction SetClosingMessageWait(TWaitFunction Wait) {
+    TWaitFunction previous = std::move(closingWait);
+    closingWait = std::move(Wait);
+    return previous;
 }
 
 void InitMessageSettings() {

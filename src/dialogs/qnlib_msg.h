@@ -4,6 +4,8 @@
 // A message is shown above the other windows, logged, and hidden again after "Fehlermeldezeit"
 // milliseconds unless the caller asks for a sticky one.
 
+#include "qnlib_delay.h"
+
 #include <QColor>
 #include <QList>
 #include <QPixmap>
@@ -52,6 +54,14 @@ void ShowErrorMessage(const QString& Text, int Position = 0, bool Sticky = false
 void ShowInfoMessage(const QString& Text, bool Sticky = false, int Position = 0);
 // Shown at once and again after every later message that closes by time.
 void ShowSystemNotice(const QString& Text);
+
+// A save that failed: an error like any other while the program runs. While it closes, when no
+// other message is shown any more, the error still shows and the exit goes on after
+// "Fehlermeldezeit" (its default when the setting would keep it standing) or a click on it.
+void ShowSaveFailureMessage(const QString& Text);
+// The pause of the closing program while such an error shows, in steps; a test puts in one that
+// does not sit the time out. Returns the pause installed before (empty: Delay).
+TWaitFunction SetClosingMessageWait(TWaitFunction Wait);
 
 // Creates FoMsg when it does not exist yet (the main routine creates it last of its windows).
 // The window is destroyed when the application's message loop ends, or by FreeMessageForm.

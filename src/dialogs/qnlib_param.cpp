@@ -57,11 +57,6 @@ const QString NewSectionPrompt = QStringLiteral("Sectionname :");
 const QString NewSectionDefault = QStringLiteral("NeueSection");
 const char* const DeleteQuestion = "Eintrag wirklich löschen?";
 const char* const CatalogCaption = "Katalog bearbeiten";
-const char* const WriteErrorText = "Fehler beim Schreiben von";
-
-void showWriteError(const QString& fileName) {
-    ShowErrorMessage(TranslateText(WriteErrorText) + QLatin1Char(' ') + fileName);
-}
 
 QRect toQRect(const TRect& r) {
     return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
@@ -72,14 +67,14 @@ TRect toTRect(const QRect& r) {
 }
 
 // The file takes the edited lines and is written; when it cannot be, it keeps what it held and
-// the operator's edits stay in the window.
+// the operator's edits stay in the window. The save tells the operator why, at every OK.
 bool writeEditedLines(TMemIniFile& ini, const QStringList& lines) {
     const QStringList before = ini.GetStrings();
     ini.SetStrings(lines);
+    ForgetSaveFailure(ini.FileName());
     if (ini.UpdateFile())
         return true;
     ini.SetStrings(before);
-    showWriteError(ini.FileName());
     return false;
 }
 
@@ -699,10 +694,12 @@ void TFoParams::Katalog1Click() {
     }
     // Keys removed in the window stay in the catalogue; only a catalogue emptied down to its
     // header goes.
-    const bool written = textLines.size() <= 1 ? ValueCatalog->EraseSection(catalog)
-                                               : ValueCatalog->WriteLines(catalog, edited);
-    if (!written)
-        showWriteError(ValueCatalog->FileName());
+    // A failed write tells the operator itself.
+    ForgetSaveFailure(ValueCatalog->FileName());
+    if (textLines.size() <= 1)
+        ValueCatalog->EraseSection(catalog);
+    else
+        ValueCatalog->WriteLines(catalog, edited);
     refreshLinks();
 }
 

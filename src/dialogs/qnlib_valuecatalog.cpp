@@ -79,6 +79,7 @@ QStringList CatalogFields(const QString& Text) {
 
 TValueCatalog::TValueCatalog(const QString& FileName)
     : fileName(FileName), ini(std::make_unique<TMemIniFile>(QString())) {
+    ini->SetSaveFailureText(QString::fromUtf8(ValueCatalogFailureText));
     refresh();
 }
 

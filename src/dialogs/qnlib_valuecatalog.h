@@ -16,6 +16,8 @@
 #include <memory>
 
 inline constexpr const char* ValueCatalogFileName = "defaults.ini";
+inline constexpr const char* ValueCatalogFailureText =
+    "Wertekatalog konnte nicht gespeichert werden";
 inline constexpr const char* CatalogPrefix = "KAT_";
 inline constexpr const char* CatalogStringsKey = "Strings";
 inline constexpr const char* CatalogValuesKey = "Values";

@@ -1,7 +1,8 @@
 #include "qnlib_codec.h"
 
+#include "safesave.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -68,21 +69,5 @@ bool readCp1252File(const QString& fileName, QString& text) {
 }
 
 bool writeCp1252FileAtomic(const QString& fileName, const QString& text) {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = toCp1252(text);
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
-}
-
-bool writeCp1252FileInPlace(const QString& fileName, const QString& text) {
-    QFile f(fileName);
-    if (!f.exists() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = toCp1252(text);
-    return f.write(bytes) == bytes.size() && f.flush();
+    return SaveFileWhole(fileName, toCp1252(text)).Ok;
 }

@@ -19,10 +19,6 @@ int cp1252Code(QChar c);
 // Reads a whole text file as Windows-1252. Returns false when it cannot be opened or read.
 bool readCp1252File(const QString& fileName, QString& text);
 
-// Writes a whole text file as Windows-1252 through a temporary file in the same folder that
-// replaces the old file only once it has been written completely, so a failure never leaves a
-// half-written file behind. Returns false on any failure (the old file then stays as it was).
+// Writes a whole text file as Windows-1252 through the safe save (safesave.h), without a report
+// to the operator. False on any failure; the old file then stays as it was.
 bool writeCp1252FileAtomic(const QString& fileName, const QString& text);
-// Rewrites an existing file in place, for a folder that refuses the temporary file. False when the
-// file is absent or could not be written completely.
-bool writeCp1252FileInPlace(const QString& fileName, const QString& text);

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -43,7 +42,8 @@ constexpr int LzMinMatch = 3;
 // Each control byte announces at most 8 items of at most 18 bytes.
 constexpr qint64 LzMaxExpansion = 8 * (0x0F + LzMinMatch);
 
-constexpr qint64 CopyChunkSize = 64 * 1024;
+const QString SourceUnreadable = QStringLiteral("Quelle nicht lesbar");
+const QString SourceDamaged = QStringLiteral("komprimierte Quelle beschädigt");
 
 void showNotice(const QString& text) {
     if (noticeHandler) {
@@ -178,36 +178,25 @@ bool DeleteFileForced(const QString& FileName) {
     return false;
 }
 
-bool CopyFileLZ(const QString& Source, const QString& Dest) {
+bool CopyFileLZ(const QString& Source, const QString& Dest, TFileSaveResult* Result) {
     const QString sourceName = ExpandMacros(Source);
     const QString destName = ExpandMacros(Dest);
+    const auto done = [Result](const TFileSaveResult& result) {
+        if (Result)
+            *Result = result;
+        return result.Ok;
+    };
     QFile source(sourceName);
     if (QFileInfo(sourceName).isDir() || !source.open(QIODevice::ReadOnly))
-        return false;
-    // The destination is replaced only once the copy is complete.
-    QSaveFile dest(destName);
-    if (!dest.open(QIODevice::WriteOnly))
-        return false;
-
-    const QByteArray head = source.peek(SzddHeaderSize);
-    if (isSzdd(head)) {
-        const QByteArray packed = source.readAll();
+        return done(TFileSaveResult::Failed(SourceUnreadable));
+    QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return done(TFileSaveResult::Failed(SourceUnreadable));
+    if (isSzdd(bytes)) {
         QByteArray expanded;
-        if (source.error() != QFileDevice::NoError || !expandSzdd(packed, expanded) ||
-            dest.write(expanded) != expanded.size()) {
-            dest.cancelWriting();
-            return false;
-        }
-    } else {
-        while (!source.atEnd()) {
-            const QByteArray chunk = source.read(CopyChunkSize);
-            if (chunk.isEmpty() && source.error() == QFileDevice::NoError)
-                break;
-            if (source.error() != QFileDevice::NoError || dest.write(chunk) != chunk.size()) {
-                dest.cancelWriting();
-                return false;
-            }
-        }
+        if (!expandSzdd(bytes, expanded))
+            return done(TFileSaveResult::Failed(SourceDamaged));
+        bytes = std::move(expanded);
     }
-    return dest.commit();
+    return done(SaveFileWhole(destName, bytes));
 }

@@ -3,6 +3,8 @@
 // File routines that the settings store uses to archive its update file. Both expand "$" folder
 // macros in the names they receive.
 
+#include "safesave.h"
+
 #include <QString>
 
 #include <functional>
@@ -12,9 +14,10 @@
 // stage shows a notice. True as soon as one stage deleted the file.
 bool DeleteFileForced(const QString& FileName);
 
-// Copies Source to Dest (replacing Dest); a source compressed with the old "SZDD" tool is
-// expanded on the way. False on any failure, and Dest then stays as it was.
-bool CopyFileLZ(const QString& Source, const QString& Dest);
+// Copies Source to Dest (replacing Dest through the safe save); a source compressed with the old
+// "SZDD" tool is expanded on the way. False on any failure, and Dest then stays as it was; Result,
+// when given, tells why. Nothing is reported to the operator here.
+bool CopyFileLZ(const QString& Source, const QString& Dest, TFileSaveResult* Result = nullptr);
 
 // The dialogs floor shows the notices of DeleteFileForced ("<BR>" marks a line break); until a
 // handler is installed they go to standard error. Returns the handler installed before.

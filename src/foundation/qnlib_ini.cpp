@@ -19,13 +19,9 @@ std::unique_ptr<TMemIniFile> IniFile;
 namespace {
 
 const QString OpenErrorText = QStringLiteral("Fehler beim Öffnen von ");
-const QString CloseErrorText = QStringLiteral("Fehler beim Schliessen von ");
-const QString SaveErrorText = QStringLiteral("Fehler beim Speichern von ");
-const QString ArchiveErrorText = QStringLiteral("Fehler beim Archivieren von ");
-
-// A settings file that cannot be written is reported once, not at every write, until a save
-// succeeds again or the store is loaded afresh.
-bool saveFailureReported = false;
+const QString SettingsFailureText =
+    QStringLiteral("Einstellungen konnten nicht gespeichert werden");
+const QString ArchiveFailureText = QStringLiteral("Update-Datei konnte nicht archiviert werden");
 
 // Open batches, and whether the store holds changes that a batch has not saved yet.
 int batchDepth = 0;
@@ -74,15 +70,19 @@ QString archiveName(const QString& folder, int number) {
 }
 
 // The update file is deleted only once its archive copy is complete: until then it is the only
-// record of the update. False when it could not be archived.
-bool archiveUpdateFile(const QString& updateFile, const QString& folder) {
+// record of the update. A copy that fails is reported with the archive's name.
+void archiveUpdateFile(const QString& updateFile, const QString& folder) {
     int number = 1;
     while (QFileInfo::exists(archiveName(folder, number)))
         ++number;
-    if (!CopyFileLZ(updateFile, archiveName(folder, number)))
-        return false;
+    const QString archive = archiveName(folder, number);
+    TFileSaveResult copied;
+    if (!CopyFileLZ(updateFile, archive, &copied)) {
+        ReportSaveFailure({archive, ArchiveFailureText, copied.Cause});
+        return;
+    }
+    ForgetSaveFailure(archive);
     DeleteFileForced(updateFile);
-    return true;
 }
 
 // One update file as found in the folder. An update file that stays (it could not be read,
@@ -175,25 +175,19 @@ void applyUpdateLines(TMemIniFile& ini, const QStringList& lines) {
     }
 }
 
-// Every save of the store goes through here, so that the saves can be counted.
+// Every save of the store goes through here, so that the saves can be counted. A failed save is
+// reported by the save itself, once per cause until a save succeeds.
 bool updateStoreFile() {
     ++saveCount;
+    IniFile->SetSaveFailureText(SettingsFailureText);
     return IniFile->UpdateFile();
 }
 
-// Saves the loaded store; a failure is reported once and returned.
 bool saveStore() {
-    if (updateStoreFile()) {
-        saveFailureReported = false;
-        batchChanged = false;
-        return true;
-    }
-    if (!saveFailureReported) {
-        saveFailureReported = true;
-        ShowMsgBox(
-            {QString(), SaveErrorText + IniFileName, MsgBoxIcon::Information, MsgBoxButtons::Ok});
-    }
-    return false;
+    if (!updateStoreFile())
+        return false;
+    batchChanged = false;
+    return true;
 }
 
 // A change of the store reaches the file at once, or at the end of the open batch.
@@ -214,9 +208,7 @@ bool applyUpdateFile(const QString& updateFile) {
 
     const QString folder = configFile(QString::fromLatin1(UpdateArchiveFolder));
     QDir().mkpath(folder);
-    if (!archiveUpdateFile(updateFile, folder))
-        ShowMsgBox(
-            {QString(), ArchiveErrorText + updateFile, MsgBoxIcon::Information, MsgBoxButtons::Ok});
+    archiveUpdateFile(updateFile, folder);
 
     // The update works on the file's current content, not on what is loaded; what an open batch
     // has not saved yet goes to the file first.
@@ -229,7 +221,9 @@ bool applyUpdateFile(const QString& updateFile) {
         return false;
     IniFile = std::move(fresh);
     applyUpdateLines(*IniFile, lines);
-    return updateStoreFile();
+    // A failed save has told the operator itself; the store keeps the update.
+    updateStoreFile();
+    return true;
 }
 
 bool loadStore() {
@@ -237,7 +231,6 @@ bool loadStore() {
     if (fresh->ReadFailed())
         return false;
     IniFile = std::move(fresh);
-    saveFailureReported = false;
     return true;
 }
 
@@ -306,6 +299,9 @@ void OpenSettings() {
     // An update that failed leaves the settings as they are, but the program still gets them.
     if (!IniFile && !loadStore())
         ok = false;
+    // The settings editor saves the store itself; its failure is named like every other.
+    if (IniFile)
+        IniFile->SetSaveFailureText(SettingsFailureText);
     if (!ok)
         showOpenError();
 }
@@ -313,14 +309,9 @@ void OpenSettings() {
 void CloseSettings() {
     if (!IniFile)
         return;
-    if (!updateStoreFile()) {
-        // The writers have told of this file already.
-        if (!saveFailureReported)
-            ShowMsgBox(
-                {QString(), CloseErrorText + IniFileName, MsgBoxIcon::Question, MsgBoxButtons::Ok});
-        saveFailureReported = true;
+    // A failed save was reported by the save; the store keeps what the file lacks.
+    if (!updateStoreFile())
         return;
-    }
     IniFile.reset();
     batchChanged = false;
 }

@@ -32,7 +32,7 @@ inline constexpr const char* UpdateArchiveFolder = "UPDATES";
 
 // Applies a pending update file and makes sure IniFile is loaded; failures show a message box.
 void OpenSettings();
-// Saves and releases the store; when saving fails a message box tells so and it stays loaded.
+// Saves and releases the store; when saving fails the store stays loaded (the save reports it).
 void CloseSettings();
 // Releases the store without saving (the program's shut-down).
 void ReleaseSettings();
@@ -82,7 +82,7 @@ TRect ReadSettingRect(const QString& Section, const QString& Key, const TRect& D
                       quint16 Tag = 0);
 
 // Writers: false when the value did not reach the file; a file that cannot be written is reported
-// once in a message box naming it.
+// to the operator once per cause, naming it, until a save succeeds again.
 bool WriteSettingString(const QString& Section, const QString& Key, const QString& Value);
 bool WriteSettingInteger(const QString& Section, const QString& Key, qint32 Value);
 bool WriteSettingBool(const QString& Section, const QString& Key, bool Value);

@@ -13,10 +13,13 @@ constexpr QChar SectionClose = QLatin1Char(']');
 constexpr QChar CommentStart = QLatin1Char(';');
 constexpr QChar KeySeparator = QLatin1Char('=');
 const QString LineEnd = QStringLiteral("\r\n");
+// Pads a shorter content rewritten in place: a line of blanks is dropped on loading.
+constexpr char InPlaceFill = ' ';
 
 } // namespace
 
-TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName) {
+TMemIniFile::TMemIniFile(const QString& FileName)
+    : FFileName(FileName), FSaveFailureText(QString::fromUtf8(IniFileFailureText)) {
     load();
 }
 
@@ -246,15 +249,15 @@ bool TMemIniFile::UpdateFile() {
         text.append(line);
         text.append(LineEnd);
     }
+    const QByteArray bytes = toCp1252(text);
     // Readers store keys that already hold their default again; a file that holds these bytes
     // already is left alone, which spares the disk a synchronised rewrite.
     QFile current(FFileName);
-    if (current.open(QIODevice::ReadOnly) && current.size() == text.size() &&
-        current.readAll() == toCp1252(text) && current.error() == QFileDevice::NoError)
+    if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() &&
+        current.readAll() == bytes && current.error() == QFileDevice::NoError) {
+        ForgetSaveFailure(FFileName);
         return true;
+    }
     current.close();
-    if (writeCp1252FileAtomic(FFileName, text))
-        return true;
-    // A folder that is not writable refuses the temporary file; the file itself may still be.
-    return QFileInfo(FFileName).isFile() && writeCp1252FileInPlace(FFileName, text);
+    return SaveFileWhole(FFileName, bytes, {FSaveFailureText, InPlaceFill}).Ok;
 }

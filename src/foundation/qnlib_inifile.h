@@ -4,7 +4,9 @@
 // ignoring the case of ASCII letters; a section created by a write keeps the letters of that
 // write. Loading drops comments, empty lines and lines before the first section, so the first
 // save writes the file without them. Files are Windows-1252 text; saving writes CR LF lines
-// through a temporary file that replaces the old one only when complete.
+// through the safe save (safesave.h), which replaces the old file only when complete.
+
+#include "safesave.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,8 +59,12 @@ public:
     void Rename(const QString& FileName, bool Reload);
 
     // Writes the whole store to the file, through a temporary file where the folder allows one
-    // and in place where it refuses new files; false when the file could not be written.
+    // and in place where the folder refuses new files but the file may be written; false when the
+    // file could not be written (the operator is told once, see SetSaveFailureText).
     virtual bool UpdateFile();
+    // The headline of the operator's report when a save fails (IniFileFailureText until set);
+    // empty: the caller reports.
+    void SetSaveFailureText(const QString& Text) { FSaveFailureText = Text; }
 
     // Splits text at CR LF, LF or CR.
     static QStringList splitLines(const QString& text);
@@ -80,4 +86,8 @@ private:
     QString FFileName;
     std::vector<Section> FSections;
     bool FReadFailed = false;
+    QString FSaveFailureText;
 };
+
+// How a failed save of an INI file is reported unless its owner names it otherwise.
+inline constexpr const char* IniFileFailureText = "Datei konnte nicht gespeichert werden";

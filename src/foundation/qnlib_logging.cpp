@@ -4,6 +4,7 @@
 #include "qnlib_codec.h"
 #include "qnlib_ini.h"
 #include "qnlib_str.h"
+#include "safesave.h"
 #include "thdtimer.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,8 @@ constexpr int MaxShortText = 255;
 constexpr const char* LogExtension = ".Log";
 constexpr const char* SnapshotInfix = "_Velmarck_";
 constexpr const char* SnapshotExtension = ".ini";
+constexpr const char* SnapshotFailureText =
+    "Tageskopie der Einstellungen konnte nicht gespeichert werden";
 constexpr const char* DayFormat = "yyMMdd";
 constexpr const char* LineEnd = "\r\n";
 constexpr QChar FieldSeparator = QLatin1Char(';');
@@ -269,11 +272,12 @@ bool TQNLogFile::writeSnapshot(const QString& SnapshotName) {
     QString text;
     for (const QString& line : lines)
         text += line + QLatin1String(LineEnd);
-    const bool written = writeCp1252FileAtomic(SnapshotName, text);
+    const TFileSaveResult saved =
+        SaveFileWhole(SnapshotName, toCp1252(text), {QString::fromUtf8(SnapshotFailureText)});
     CloseSettings();
-    if (!written)
-        ErrorText = QStringLiteral("cannot write %1").arg(SnapshotName);
-    return written;
+    if (!saved.Ok)
+        ErrorText = QStringLiteral("cannot write %1: %2").arg(SnapshotName, saved.Cause);
+    return saved.Ok;
 }
 
 bool TQNLogFile::writeLine(QFile& File, const QString& Line) {

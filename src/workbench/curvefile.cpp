@@ -1,14 +1,15 @@
 #include "curvefile.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <filesystem>
 #include <system_error>
 
 #include "qnlib_codec.h"
 #include "qnlib_str.h"
+#include "safesave.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr int TestNameYearDigits = 4;
 constexpr int TestNameDayDigits = 2;
 constexpr int SlotNumberDigits = 2;
 const QString LineEnd = QStringLiteral("\r\n");
+const QString ImageNotEncoded = QStringLiteral("Bild konnte nicht erzeugt werden");
 
 } // namespace
 
@@ -70,37 +72,23 @@ bool MakeFolder(const QString& Folder, QString& Error) {
 }
 
 bool WriteFileWhole(const QString& FileName, const QByteArray& Bytes, QString& Error) {
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly)) {
-        Error = File.errorString();
-        return false;
-    }
-    if (File.write(Bytes) != Bytes.size() || !File.commit()) {
-        Error = File.errorString();
-        File.cancelWriting();
-        return false;
-    }
-    return true;
+    const TFileSaveResult Saved = SaveFileWhole(FileName, Bytes);
+    if (!Saved.Ok)
+        Error = Saved.Cause;
+    return Saved.Ok;
 }
 
 bool WriteImageWhole(const QString& FileName, const QImage& Image, const char* Format, int Quality,
                      QString& Error) {
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly)) {
-        Error = File.errorString();
-        return false;
-    }
-    QImageWriter Writer(&File, Format);
+    QByteArray Bytes;
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::WriteOnly);
+    QImageWriter Writer(&Buffer, Format);
     Writer.setQuality(Quality);
     Writer.setProgressiveScanWrite(false);
     if (!Writer.write(Image)) {
-        Error = Writer.errorString();
-        File.cancelWriting();
+        Error = ImageNotEncoded;
         return false;
     }
-    if (!File.commit()) {
-        Error = File.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileWhole(FileName, Bytes, Error);
 }

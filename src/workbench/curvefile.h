@@ -40,9 +40,9 @@ QByteArray TextFileBytes(const QStringList& Lines);
 
 // Creates Folder with its parents; false with the reason in Error when that fails.
 bool MakeFolder(const QString& Folder, QString& Error);
-// Writes Bytes as the whole content of FileName through a temporary file in the same folder that
-// replaces the old file only when complete. False with the reason in Error; an existing file then
-// keeps its old content.
+// Writes Bytes as the whole content of FileName through the safe save (safesave.h). False with
+// the reason in the operator's words in Error; an existing file then keeps its old content. The
+// window that saves reports the failure.
 bool WriteFileWhole(const QString& FileName, const QByteArray& Bytes, QString& Error);
 // The same for an image in Format ("JPEG", "BMP"); Quality applies to JPEG (baseline, not
 // progressive).

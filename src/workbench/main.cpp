@@ -7,8 +7,9 @@
 // start-up without opening a window. The tests of the start-up run the program this way.
 // With TK470_EXIT_AT_ONCE set, the windows open and the exit button is pressed as soon as the
 // message loop runs, after a line on standard output that tells the main window is shown; every
-// message box then writes its text to standard error and takes its default answer. The tests of
-// the program's end and the start-up benchmark run it this way.
+// message box then writes its text to standard error and takes its default answer, and every
+// failed save writes its report there besides its message. The tests of the program's end and
+// the start-up benchmark run it this way.
 
 #include <QApplication>
 #include <QEvent>
@@ -23,6 +24,7 @@
 #include "qnlib_modules.h"
 #include "qnlib_msgbox.h"
 #include "qnlib_translator.h"
+#include "safesave.h"
 #include "tk470_app.h"
 
 namespace {
@@ -66,15 +68,25 @@ int main(int argc, char** argv) {
         return screen ? screen->availableGeometry().size() : QSize();
     });
     const bool unattended = qEnvironmentVariableIsSet(UnattendedVariable);
-    if (unattended)
+    if (unattended) {
         SetMsgBoxHandler({});
+        SetSaveFailureHandler({});
+    }
+    const bool exitAtOnce = qEnvironmentVariableIsSet(ExitAtOnceVariable);
+    if (exitAtOnce) {
+        // The message window shows failed saves; the run leaves their texts on standard error.
+        SetSaveFailureHandler([shown = SetSaveFailureHandler({})](const TSaveFailure& Failure) {
+            QTextStream(stderr) << SaveFailureText(Failure) << Qt::endl;
+            if (shown)
+                shown(Failure);
+        });
+    }
 
     if (!StartModules())
         return ExitStartupEnded;
     QTextStream(stdout) << ProductInfo << " gestartet, Einstellungsdatei " << IniFileName
                         << Qt::endl;
 
-    const bool exitAtOnce = qEnvironmentVariableIsSet(ExitAtOnceVariable);
     if (exitAtOnce)
         app.installEventFilter(new MessageBoxAnswerer(&app));
     int exitCode = 0;

@@ -107,7 +107,8 @@ TFoTK470::TSaveResult WriteChecked(TFoTK470& Window, const QString& FileName, co
     QString Error;
     if (!Write(Error)) {
         Window.Prompts.ShowErrorMessage(TranslateText(OverwriteFile) + u' ' + FileName + u' ' +
-                                        TranslateText(FileNotWritten) + u' ' + Error);
+                                        TranslateText(FileNotWritten) + u' ' +
+                                        TranslateText(Error));
         return TFoTK470::TSaveResult::Failed;
     }
     return TFoTK470::TSaveResult::Written;

@@ -8,6 +8,7 @@
 #include "qnlib_keyboard.h"
 #include "qnlib_modules.h"
 #include "qnlib_msgbox.h"
+#include "safesave.h"
 #include "thdtimer.h"
 
 #include <QApplication>
@@ -345,4 +346,5 @@ TEST(AnimationForm, CreatedWhenTheModulesStartAndFreedWhenTheyStop) {
     EXPECT_EQ(ANIForm, nullptr);
     EXPECT_TRUE(form.isNull()) << "the window itself is gone";
     SetMsgBoxHandler(nullptr);
+    SetSaveFailureHandler(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "qnlib_modules.h"
 #include "qnlib_msg.h"
 #include "qnlib_msgbox.h"
+#include "safesave.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -58,6 +59,7 @@ TEST(DialogsModule, FoundationMessageBoxesBecomeRealBoxes) {
         EXPECT_EQ(shownCaption, "Start");
     }
     SetMsgBoxHandler(nullptr);
+    SetSaveFailureHandler(nullptr);
 }
 
 TEST(DialogsModule, BoxWithoutCaptionShowsTheApplicationsTitle) {
@@ -72,6 +74,7 @@ TEST(DialogsModule, BoxWithoutCaptionShowsTheApplicationsTitle) {
     ShowMsgBox({QString(), "Fehler beim Archivieren", MsgBoxIcon::Information, MsgBoxButtons::Ok});
     SetApplicationTitle(QString());
     SetMsgBoxHandler(nullptr);
+    SetSaveFailureHandler(nullptr);
     EXPECT_EQ(shownCaption, "TK 470");
 }
 
@@ -92,6 +95,7 @@ TEST(DialogsModule, FileNoticesAreShownAsNoticeDialogs) {
     EXPECT_EQ(caption, "Hinweis");
     EXPECT_EQ(label, "datei.ini<BR>konnte nicht gelöscht werden(V3)");
     EXPECT_TRUE(sandbox.logText().contains(";DLG       ;Hinweis datei.ini"));
+    SetSaveFailureHandler(nullptr);
 }
 
 TEST(DialogsModule, MessageWindowModuleReadsItsSettingsAndFreesTheWindow) {
@@ -110,6 +114,7 @@ TEST(DialogsModule, MessageWindowModuleReadsItsSettingsAndFreesTheWindow) {
     ASSERT_NE(FoMsg, nullptr);
     routines.Shutdown();
     EXPECT_EQ(FoMsg, nullptr);
+    SetSaveFailureHandler(nullptr);
 }
 
 TEST(DialogsModule, TooltipsShowForTheProgramsTooltipTime) {

@@ -3,6 +3,7 @@
 #include "qnlib_codec.h"
 #include "qnlib_msgbox.h"
 #include "qnlib_resstr.h"
+#include "safesave.h"
 #include "testutil.h"
 
 #include <QCheckBox>
@@ -79,11 +80,14 @@ protected:
             boxes << request.text;
             return MsgBoxResult::Ok;
         });
+        previousReport = SetSaveFailureHandler(
+            [this](const TSaveFailure& failure) { reports << SaveFailureText(failure); });
         core = std::make_unique<TbsCorePolyglot>();
     }
     void TearDown() override {
         core.reset();
         SetMsgBoxHandler(previousBox);
+        SetSaveFailureHandler(previousReport);
     }
 
     QString folder(const QString& name) const { return dir.path() + "/" + name; }
@@ -95,7 +99,9 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<TbsCorePolyglot> core;
     QStringList boxes;
+    QStringList reports;
     MsgBoxHandler previousBox;
+    SaveFailureHandler previousReport;
 };
 
 TEST_F(PolyglotCore, OnlyOneCorePerProcess) {
@@ -202,6 +208,7 @@ TEST_F(PolyglotCore, AddedTextsAreWrittenBackWhenTheLanguageChanges) {
     EXPECT_TRUE(text.contains("ALT=Alt"));
     EXPECT_TRUE(text.contains("NEU=Neu"));
     EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(reports.isEmpty());
 }
 
 TEST_F(PolyglotCore, AddedTextsAreWrittenBackWhenTheCoreEnds) {
@@ -220,10 +227,20 @@ TEST_F(PolyglotCore, ReadOnlyFileReportsTheAdditionsOnceAndKeepsItsContent) {
     core->SetLangsDir(folder("a"));
     core->WriteString("Global", "NEU", "Neu");
     core->WriteString("Global", "NOCH", "Noch");
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(reports.isEmpty());
     core.reset();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes.first(), QString("File \"%1\" is read-only").arg(path));
+    // In the message window, which never holds up the program's end as a box would.
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(
+        reports,
+        QStringList({"Sprachdatei konnte nicht gespeichert werden: schreibgeschützt<BR>" + path}));
+    EXPECT_EQ(testutil::readBytes(path), before);
+    // Freed again with new additions, the same file is not reported a second time.
+    core = std::make_unique<TbsCorePolyglot>();
+    core->SetLangsDir(folder("a"));
+    core->WriteString("Global", "DRITTE", "Dritte");
+    core.reset();
+    EXPECT_EQ(reports.size(), 1);
     EXPECT_EQ(testutil::readBytes(path), before);
 }
 

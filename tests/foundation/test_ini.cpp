@@ -335,9 +335,12 @@ TEST_F(SettingsWriters, CloseSettingsKeepsTheStoreWhenSavingFails) {
     ASSERT_TRUE(QDir(ConfigPath).removeRecursively());
     CloseSettings();
     EXPECT_TRUE(IniFile);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Fehler beim Schliessen von " + IniFileName);
-    EXPECT_EQ(boxes[0].icon, MsgBoxIcon::Question);
+    // Told in the message window, which never holds up the program's end as a box would.
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(saveFailures.size(), 1u);
+    EXPECT_EQ(SaveFailureText(saveFailures[0]),
+              "Einstellungen konnten nicht gespeichert werden: Ordner nicht vorhanden<BR>" +
+                  IniFileName);
     // Once the folder is back, closing saves what was loaded.
     ASSERT_TRUE(QDir().mkpath(ConfigPath));
     CloseSettings();
@@ -358,19 +361,25 @@ TEST_F(SettingsWriters, AFileThatCannotBeWrittenIsReportedOnceAndNeverAsSuccess)
     CloseSettings();
     EXPECT_EQ(IniFile->ReadString("S", "k", ""), "2");
     EXPECT_EQ(fileText(moved + "/VELMARCK.INI"), "[S]\r\nk=1\r\n");
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Fehler beim Speichern von " + IniFileName);
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(saveFailures.size(), 1u);
+    EXPECT_EQ(saveFailures[0].FileName, IniFileName);
+    EXPECT_EQ(saveFailures[0].Cause, "Ordner nicht vorhanden");
     // Once the folder is back, the next write stores everything kept.
     ASSERT_TRUE(QDir().rename(moved, ConfigPath));
     EXPECT_TRUE(WriteSettingString("S", "k", "5"));
     EXPECT_EQ(valueOnDisk("S", "n"), "3");
     EXPECT_EQ(valueOnDisk("S", "k"), "5");
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(saveFailures.size(), 1u);
+    // A later failure after that success is told again.
+    ASSERT_TRUE(QDir().rename(ConfigPath, moved));
+    EXPECT_FALSE(WriteSettingString("S", "k", "6"));
+    EXPECT_EQ(saveFailures.size(), 2u);
 }
 
-TEST_F(SettingsWriters, AFolderThatRefusesNewFilesStillGetsTheChanges) {
-    // A name so long that no temporary file can be named after it beside it: the folder refuses
-    // the save through a temporary file, as a folder without write permission does.
+TEST_F(SettingsWriters, ASettingsFileWithAVeryLongNameStillGetsTheChanges) {
+    // A name so long that the temporary file beside it cannot simply add to it. (A folder that
+    // really refuses new files: test_safe_save.cpp.)
     IniFileName = ConfigPath + "/" + QString(250, QLatin1Char('V')) + ".INI";
     writeSettings({"[S]", "k=1"});
     EXPECT_TRUE(WriteSettingString("S", "k", "2"));

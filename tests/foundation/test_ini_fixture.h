@@ -1,8 +1,8 @@
 #pragma once
 
 // A settings folder of its own for each test: ConfigPath and IniFileName point into a temporary
-// folder, the store and the variable registry start absent, message boxes and notices are
-// recorded instead of shown.
+// folder, the store and the variable registry start absent, message boxes, notices and reports of
+// failed saves are recorded instead of shown.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "qnlib_ini.h"
 #include "qnlib_msgbox.h"
 #include "qnlib_str.h"
+#include "safesave.h"
 #include "testutil.h"
 
 class SettingsFixture : public ::testing::Test {
@@ -39,6 +40,8 @@ protected:
         });
         previousNoticeHandler =
             SetNoticeHandler([this](const QString& text) { notices.append(text); });
+        previousSaveFailureHandler = SetSaveFailureHandler(
+            [this](const TSaveFailure& failure) { saveFailures.push_back(failure); });
     }
 
     void TearDown() override {
@@ -48,6 +51,7 @@ protected:
         DecimalSeparator = QLatin1Char(',');
         SetMsgBoxHandler(previousBoxHandler);
         SetNoticeHandler(previousNoticeHandler);
+        SetSaveFailureHandler(previousSaveFailureHandler);
         ConfigPath = savedConfigPath;
         IniFileName = savedIniFileName;
     }
@@ -83,10 +87,12 @@ protected:
     QTemporaryDir dir;
     std::vector<MsgBoxRequest> boxes;
     QStringList notices;
+    std::vector<TSaveFailure> saveFailures;
 
 private:
     QString savedConfigPath;
     QString savedIniFileName;
     MsgBoxHandler previousBoxHandler;
     NoticeHandler previousNoticeHandler;
+    SaveFailureHandler previousSaveFailureHandler;
 };

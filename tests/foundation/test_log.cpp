@@ -2,7 +2,7 @@
 #include "qnlib_codec.h"
 #include "qnlib_ini.h"
 #include "qnlib_logging.h"
-#include "qnlib_msgbox.h"
+#include "safesave.h"
 #include "testutil.h"
 #include "thdtimer.h"
 
@@ -180,10 +180,9 @@ TEST_F(LogTest, MessageShownWhileTheLogIsCreatedIsKeptInThatOneLog) {
                                      QByteArray("[PROGRAMM]\r\nNeu=1\r\n")));
     ASSERT_TRUE(testutil::writeBytes(ConfigPath + QStringLiteral("/UPDATES"), QByteArray("x")));
     int boxes = 0;
-    const MsgBoxHandler previous = SetMsgBoxHandler([&](const MsgBoxRequest& Request) {
+    const SaveFailureHandler previous = SetSaveFailureHandler([&](const TSaveFailure& Failure) {
         ++boxes;
-        WriteLog(QStringLiteral("MsgBox"), Request.text);
-        return MsgBoxResult::Ok;
+        WriteLog(QStringLiteral("ErrInfo"), SaveFailureText(Failure));
     });
     const auto flushTimers = [] {
         return QCoreApplication::instance()->findChildren<TThreadedTimer*>().size();
@@ -191,7 +190,7 @@ TEST_F(LogTest, MessageShownWhileTheLogIsCreatedIsKeptInThatOneLog) {
     const qsizetype timersBefore = flushTimers();
 
     WriteLog(QStringLiteral("Info"), QStringLiteral("Programmstart"));
-    SetMsgBoxHandler(previous);
+    SetSaveFailureHandler(previous);
     ASSERT_NE(LogFile, nullptr);
     const QString file = LogFile->FileName;
     EXPECT_EQ(flushTimers(), timersBefore + 1) << "one log, one flush timer";
@@ -205,8 +204,8 @@ TEST_F(LogTest, MessageShownWhileTheLogIsCreatedIsKeptInThatOneLog) {
     const QStringList bodies = entryBodies(lines);
     ASSERT_EQ(bodies.size(), 2) << lines.join('\n').toStdString();
     EXPECT_EQ(bodies[0], QStringLiteral("Info      ;Programmstart"));
-    EXPECT_TRUE(bodies[1].startsWith(QStringLiteral("MsgBox    ;"))) << bodies[1].toStdString();
-    EXPECT_TRUE(bodies[1].contains(QStringLiteral("UPDATE.INI"))) << bodies[1].toStdString();
+    EXPECT_TRUE(bodies[1].startsWith(QStringLiteral("ErrInfo   ;"))) << bodies[1].toStdString();
+    EXPECT_TRUE(bodies[1].contains(QStringLiteral("Update_001.INI"))) << bodies[1].toStdString();
     EXPECT_TRUE(isServiceLine(lines.last(), QStringLiteral("Closed Logfile"), file));
 }
 

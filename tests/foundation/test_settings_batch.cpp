@@ -114,6 +114,7 @@ TEST_F(SettingsBatch, OneSaveAtTheEndGivesTheFileThatASaveForEveryKeyGives) {
         }
     }
     EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(saveFailures.empty());
 }
 
 TEST_F(SettingsBatch, NothingIsSavedBeforeTheOutermostBatchEndsAndAfterItEveryWriteSavesAtOnce) {
@@ -156,13 +157,14 @@ TEST_F(SettingsBatch, ASaveThatFailsAtTheEndIsReportedOnceAndTheValuesReachTheFi
     EXPECT_EQ(ReadSettingInteger("S", "n", 3), 3);
     EXPECT_FALSE(EndSettingsBatch());
     EXPECT_EQ(fileText(moved + "/VELMARCK.INI"), "[S]\r\nk=1\r\n");
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Fehler beim Speichern von " + IniFileName);
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(saveFailures.size(), 1u);
+    EXPECT_EQ(saveFailures[0].FileName, IniFileName);
 
     ASSERT_TRUE(QDir().rename(moved, ConfigPath));
     EXPECT_TRUE(WriteSettingString("S", "m", "4"));
     EXPECT_EQ(fileLines(), QStringList({"[S]", "k=2", "n=3", "m=4", ""}));
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(saveFailures.size(), 1u);
 }
 
 TEST_F(SettingsBatch, ReleasingTheStoreDropsWhatTheBatchHadNotSaved) {

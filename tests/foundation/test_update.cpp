@@ -192,9 +192,11 @@ TEST_F(UpdateFile, ASaveFailureAfterApplyingIsReportedAndKeepsTheAppliedStore) {
     IniFileName = dir.filePath("gone/VELMARCK.INI");
     writeUpdate({"[S]", "a=2"});
     OpenSettings();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Fehler beim Öffnen von " + IniFileName);
-    EXPECT_EQ(boxes[0].icon, MsgBoxIcon::Information);
+    // The save tells of itself, once, in the message window.
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(saveFailures.size(), 1u);
+    EXPECT_EQ(saveFailures[0].FileName, IniFileName);
+    EXPECT_EQ(saveFailures[0].FailureText, "Einstellungen konnten nicht gespeichert werden");
     ASSERT_TRUE(IniFile);
     EXPECT_EQ(IniFile->ReadString("S", "a", ""), "2");
     EXPECT_FALSE(QFileInfo::exists(updateFile()));
@@ -232,8 +234,11 @@ TEST_F(UpdateFile, AnUpdateThatCannotBeArchivedIsKeptAndAppliedAndReportedOnce) 
     EXPECT_EQ(ReadSettingString("S", "a", ""), "3");
     EXPECT_EQ(valueOnDisk("S", "a"), "3");
     EXPECT_EQ(fileText(updateFile()), "[S]\r\na=2\r\n"); // the only record of the update stays
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Fehler beim Archivieren von " + updateFile());
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(saveFailures.size(), 1u);
+    EXPECT_EQ(SaveFailureText(saveFailures[0]),
+              "Update-Datei konnte nicht archiviert werden: Ordner nicht vorhanden<BR>" +
+                  archiveFolder() + "/Update_001.INI");
 }
 
 TEST_F(UpdateFile, AnUnreadableUpdateFileIsReportedOnce) {

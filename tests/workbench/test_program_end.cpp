@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
+
+#include <sys/resource.h>
+
 namespace {
 
 // Guards against a hanging program only; the program ends within a few seconds.
@@ -24,8 +29,17 @@ struct RunResult {
     QString err;
 };
 
-RunResult runToItsExit(const QString& WorkFolder, const QString& TempFolder) {
+// FileSizeLimit: the bytes a file of the program may grow to, as on a disk that is full.
+RunResult runToItsExit(const QString& WorkFolder, const QString& TempFolder,
+                       std::optional<rlim_t> FileSizeLimit = {}) {
     QProcess process;
+    if (FileSizeLimit) {
+        process.setChildProcessModifier([Limit = *FileSizeLimit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit Bytes{Limit, Limit};
+            ::setrlimit(RLIMIT_FSIZE, &Bytes);
+        });
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The single-instance lock lives in the temporary folder: each test has its own.
     environment.insert(QStringLiteral("TMPDIR"), TempFolder);
@@ -57,7 +71,7 @@ class ProgramEnd : public ::testing::TestWithParam<LanguageFileCase> {};
 
 // Texts the windows translate are added to the language file during the run and written back
 // at the end; a read-only file (a normal installation on Linux) keeps its content and the
-// operator is told in a box.
+// operator is told in the message window.
 TEST_P(ProgramEnd, LanguageFileWrittenBackOrReportedAndTheExitStatusIsZero) {
     ASSERT_TRUE(QFileInfo(testutil::programFile()).isExecutable())
         << testutil::programFile().toStdString();
@@ -79,7 +93,8 @@ TEST_P(ProgramEnd, LanguageFileWrittenBackOrReportedAndTheExitStatusIsZero) {
     EXPECT_FALSE(result.crashed) << result.err.toStdString();
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
 
-    const QString notice = QStringLiteral("File \"%1\" is read-only").arg(language);
+    const QString notice =
+        "Sprachdatei konnte nicht gespeichert werden: schreibgeschützt<BR>" + language;
     const QByteArray written = testutil::readBytes(language);
     if (GetParam().ReadOnly) {
         EXPECT_TRUE(result.err.contains(notice)) << result.err.toStdString();
@@ -94,5 +109,33 @@ INSTANTIATE_TEST_SUITE_P(LanguageFile, ProgramEnd,
                          ::testing::Values(LanguageFileCase{"Writable", false},
                                            LanguageFileCase{"ReadOnly", true}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The laboratory PC whose disk is full: the program starts and ends as always, the settings file
+// keeps every key it held, and the operator is told once which file could not be saved and why.
+TEST(ProgramOnAFullDisk, KeepsTheSettingsFileSaysSoOnceAndEnds) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString work = root.path() + QStringLiteral("/Labor/TK");
+    const QString temp = root.path() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QString settings = work + QStringLiteral("/Config/VELMARCK.INI");
+    // Larger than any file may grow: every save of it fails, the small files still grow.
+    constexpr rlim_t Limit = 16384;
+    const QByteArray before = "[PROGRAMM]\r\nLanguage=1031\r\nNotiz=" + QByteArray(20000, 'n') +
+                              "\r\n\r\n[Z]\r\nz=wichtig\r\n";
+    ASSERT_TRUE(testutil::writeBytes(settings, before));
+    ASSERT_TRUE(
+        testutil::writeBytes(work + QStringLiteral("/Resource/1031.lng"), LanguageFileText));
+
+    const RunResult result = runToItsExit(work, temp, Limit);
+    EXPECT_FALSE(result.crashed) << result.err.toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(testutil::readBytes(settings), before);
+    EXPECT_EQ(QDir(work + QStringLiteral("/Config")).entryList(QDir::Files),
+              QStringList({QStringLiteral("VELMARCK.INI")}));
+    const QString told =
+        "Einstellungen konnten nicht gespeichert werden: Datei zu groß<BR>" + settings;
+    EXPECT_EQ(result.err.count(told), 1) << result.err.toStdString();
+}
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QToolButton>
 
+#include "childrun.h"
 #include "qnlib_codec.h"
 
 namespace {
@@ -349,5 +350,53 @@ TEST_F(CurveFixture, NoToAnImageOverwriteKeepsTheOldImageAndTheRestIsStillWritte
         Expected.sort();
         EXPECT_EQ(FilesIn(Folder), Expected);
         EXPECT_TRUE(errors.isEmpty());
+    }
+}
+
+// On a full disk (the child may not let a file grow beyond the limit) every curve file and
+// image keeps its old content, the command fails, and one error names the file and the cause.
+TEST_F(CurveFixture, OnAFullDiskEveryFileKeepsItsOldContentAndOneErrorNamesIt) {
+    struct Case {
+        const char* Name;
+        QStringList Settings;
+        const char* Extension;
+        std::function<bool(TFoTK470&)> Save;
+    };
+    const Case Cases[] = {
+        {"curve file", {}, ".csv", [](TFoTK470& W) { return W.SaveKennlinieCsv(1); }},
+        {"JPEG image", {}, ".jpg", [](TFoTK470& W) { return W.SaveKennlinieImage(1); }},
+        {"BMP image",
+         {"[Programm]", "SpeichernalsJPG=false"},
+         ".bmp",
+         [](TFoTK470& W) { return W.SaveKennlinieImage(1); }},
+    };
+    for (const Case& Run : Cases) {
+        for (const qint64 Limit : {qint64(0), qint64(10)}) {
+            SCOPED_TRACE(std::string(Run.Name) + ", limit " + std::to_string(Limit));
+            TFoTK470& W = open(Run.Settings);
+            addPoints({{1, 1}, {2, 3}});
+            store(0, "a");
+            const QString Test = QStringLiteral("T%1").arg(Limit) + QString(Run.Extension).mid(1);
+            W.editTestname->setText(Test);
+            const QString File = testFolder(Test.toUpper()) + "/K01 (A)" + Run.Extension;
+            ASSERT_TRUE(testutil::writeBytes(File, "alter Inhalt"));
+            answers = {true};
+            errors.clear();
+            QString Error;
+            const auto Lines = testutil::RunInChild(
+                {Limit, false},
+                [&] {
+                    QStringList Out{Run.Save(W) ? "true" : "false"};
+                    return Out + errors;
+                },
+                &Error);
+            ASSERT_TRUE(Lines) << Error.toStdString();
+            EXPECT_EQ(Lines->value(0).toStdString(), "false");
+            EXPECT_EQ(testutil::readBytes(File), "alter Inhalt");
+            EXPECT_EQ(FilesIn(QFileInfo(File).path()), QStringList({QFileInfo(File).fileName()}));
+            EXPECT_EQ(
+                Lines->mid(1).join('\n').toStdString(),
+                ("Datei " + File + " kann nicht geschrieben werden: Datei zu groß").toStdString());
+        }
     }
 }
