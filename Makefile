@@ -2,6 +2,8 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# What `make run` starts: the program, the virtual bench and the bench's oscilloscope driver.
+RUN_TARGETS := tk470 tk470bench hs4sim
 
 .PHONY: all deps configure build test run bench fuzz clean format
 
@@ -19,7 +21,9 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-run: build
+# Builds only what it starts, so the window comes up without compiling the tests first.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	@scripts/run.sh $(BUILD_DIR)
 
 bench: build

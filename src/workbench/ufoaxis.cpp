@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "bspolyglotun.h"
+#include "chartaxes.h"
 #include "qnlib_translator.h"
 #include "tk470_widgets.h"
 
@@ -20,6 +21,8 @@ constexpr int CurrentDecimals = 1;
 constexpr int VoltageDecimals = 2;
 const QString HintTicks = QStringLiteral("Die Schrittweite muss größer als 0 sein.");
 const QString HintRange = QStringLiteral("Das Minimum muss kleiner als das Maximum sein.");
+// %1: the smallest increment the axis may take, as its field shows it.
+const QString HintFinest = QStringLiteral("Die Schrittweite muss mindestens %1 sein.");
 
 QDoubleSpinBox* MakeField(QWidget* Parent, const QString& Name, int Decimals, const QString& Unit) {
     auto* Field = new QDoubleSpinBox(Parent);
@@ -108,20 +111,35 @@ TUserScale TFoAxisSetup::Values() const {
             EditUMax->value(), EditUmin->value(), EditUTicks->value()};
 }
 
-QString TFoAxisSetup::Refusal(const TUserScale& Scale) {
+QString TFoAxisSetup::Refusal() const {
+    const TUserScale Scale = Values();
     if (Scale.ITicks <= 0.0 || Scale.UTicks <= 0.0)
-        return HintTicks;
+        return TranslateText(HintTicks);
     if (Scale.Imin >= Scale.Imax || Scale.Umin >= Scale.Umax)
-        return HintRange;
+        return TranslateText(HintRange);
+    const struct {
+        const QDoubleSpinBox* Ticks;
+        double Minimum;
+        double Maximum;
+    } Axes[] = {{editIticks, Scale.Imin, Scale.Imax}, {EditUTicks, Scale.Umin, Scale.Umax}};
+    for (const auto& Axis : Axes) {
+        if (TicksWithinBound(AxisFromUser(Axis.Minimum, Axis.Maximum, Axis.Ticks->value())))
+            continue;
+        const double Smallest =
+            SmallestUserIncrement(Axis.Minimum, Axis.Maximum, Axis.Ticks->decimals());
+        return TranslateText(HintFinest)
+            .arg(Axis.Ticks->textFromValue(Smallest) + Axis.Ticks->suffix());
+    }
     return {};
 }
 
 void TFoAxisSetup::accept() {
-    // An axis without a positive increment or with its minimum not below its maximum cannot be
-    // drawn: the operator corrects the values first.
-    const QString Reason = Refusal(Values());
+    // An axis without a positive increment, with its minimum not below its maximum or with more
+    // ticks than the chart can draw between two shots cannot be shown: the operator corrects the
+    // values first.
+    const QString Reason = Refusal();
     if (!Reason.isEmpty()) {
-        Hint->setText(TranslateText(Reason));
+        Hint->setText(Reason);
         return;
     }
     QDialog::accept();

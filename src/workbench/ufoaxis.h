@@ -33,8 +33,8 @@ public:
     // The size the dialog shows with, known before its first showing as well.
     QSize ShownSize();
     TUserScale Values() const;
-    // Why the values cannot be taken, or empty when they can.
-    static QString Refusal(const TUserScale& Scale);
+    // Why the fields' values cannot be taken, translated, or empty when they can.
+    QString Refusal() const;
 
     void accept() override;
 

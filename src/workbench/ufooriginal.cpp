@@ -140,11 +140,17 @@ void SetAxis(QCPAxis* Axis, double Minimum, double Maximum, double Increment,
              const QString& Format) {
     TInsetTicker& Ticker = InsetTicker(Axis);
     Ticker.Limits = QCPRange(Minimum, Maximum);
-    Ticker.setTickStep(Increment > 0.0 ? Increment
-                                       : RoundIncrement(Maximum - Minimum, DesignLabelCount));
     Ticker.setFormat(Format);
     const double Room = (Maximum - Minimum) * AxisInset / (1.0 - 2.0 * AxisInset);
     Axis->setRange(Minimum - Room, Maximum + Room);
+    const double Wanted = Increment > 0.0 && std::isfinite(Increment)
+                              ? Increment
+                              : RoundIncrement(Maximum - Minimum, DesignLabelCount);
+    // Ticks stand where the axis's limits and the range it took overlap, and there only as many
+    // as the chart can draw.
+    const QCPRange Taken = Axis->range();
+    Ticker.setTickStep(
+        BoundedTickStep(std::max(Taken.lower, Minimum), std::min(Taken.upper, Maximum), Wanted));
 }
 
 void StyleAxis(QCPAxis* Axis) {

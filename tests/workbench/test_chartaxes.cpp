@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "chartaxes.h"
 #include "qnlib_str.h"
 #include "ufotk470_scales.h"
@@ -75,9 +78,108 @@ TEST(ChartAxes, AxisTicksSitOnMultiplesOfTheIncrementInTheLabelFormat) {
     EXPECT_EQ(Labels.back(), "1,10");
 }
 
+namespace {
+
+// The ticks the axis's ticker places on the axis's range.
+int TickCount(QCPAxis* Axis) {
+    QVector<double> Ticks;
+    FormatTicker(Axis).generate(Axis->range(), QLocale::c(), u'g', 6, Ticks, nullptr, nullptr);
+    return Ticks.size();
+}
+
+} // namespace
+
 TEST(ChartAxes, IncrementOfZeroKeepsThePreviousTicks) {
     QCustomPlot Chart;
     ApplyAxisScaling(Chart.xAxis, AxisFromUser(0, 20, 2), "#0");
     ApplyAxisScaling(Chart.xAxis, AxisFromUser(0, 20, 0), "#0");
     EXPECT_DOUBLE_EQ(FormatTicker(Chart.xAxis).tickStep(), 2);
+}
+
+TEST(ChartAxes, AnIncrementGivingTooManyTicksIsCoarsenedToTheNextRoundStep) {
+    struct Case {
+        const char* Name;
+        TAxisScaling Axis;
+        double Step;
+        int Ticks;
+    };
+    TSkala Fine = BuiltInScaleV()[3];
+    Fine.SkalaMax = 1000;
+    Fine.Ticks = 0.001;
+    for (const Case& Row : {
+             Case{"user 0..20 V by 2 V, kept", AxisFromUser(0, 20, 2), 2, 11},
+             // 99 increments give the most ticks an axis carries, 99.5 one more.
+             Case{"99 increments, kept", {0, 99, 1}, 1, 100},
+             Case{"99.5 increments", {0, 99.5, 1}, 2, 50},
+             // 10 V would still give 101 ticks with the margins.
+             Case{"user 0..1000 V by 0.01 V", AxisFromUser(0, 1000, 0.01), 20, 51},
+             Case{"user -1e6..1e6 V by 0.01 V", AxisFromUser(-1e6, 1e6, 0.01), 50000, 41},
+             Case{"user 0..100 A by 0.1 A", AxisFromUser(0, 100, 0.1), 2, 51},
+             Case{"scale of 1000 V by 1 mV", AxisFromSkala(Fine), 20, 51},
+             Case{"a millivolt by nanovolts", {0, 0.001, 1e-9}, 2e-5, 51},
+         }) {
+        SCOPED_TRACE(Row.Name);
+        QCustomPlot Chart;
+        ApplyAxisScaling(Chart.xAxis, Row.Axis, "#0.00");
+        EXPECT_DOUBLE_EQ(Chart.xAxis->range().lower, Row.Axis.Minimum);
+        EXPECT_DOUBLE_EQ(Chart.xAxis->range().upper, Row.Axis.Maximum);
+        EXPECT_DOUBLE_EQ(FormatTicker(Chart.xAxis).tickStep(), Row.Step);
+        EXPECT_EQ(TickCount(Chart.xAxis), Row.Ticks);
+        EXPECT_LE(TickCount(Chart.xAxis), MaxAxisTicks);
+    }
+}
+
+TEST(ChartAxes, AStepThatCannotBeUsedKeepsThePreviousOneWithinTheBoundOfTheNewRange) {
+    struct Case {
+        const char* Name;
+        TAxisScaling Axis;
+        double Lower; // of the range the axis ends with
+        double Upper;
+        double Step;
+    };
+    const double Inf = std::numeric_limits<double>::infinity();
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    // Each after an axis from -0.055 to 5.055 V with ticks every 0.1 V.
+    for (const Case& Row : {
+             Case{"increment 0 on a longer range", {0, 1000, 0}, 0, 1000, 20},
+             Case{"increment NaN on a longer range", {0, 1000, NaN}, 0, 1000, 20},
+             Case{"infinite increment", {0, 1000, Inf}, 0, 1000, 20},
+             // The axis keeps its range where it cannot hold the new one.
+             Case{"infinite maximum", {0, Inf, 0.01}, -0.055, 5.055, 0.1},
+             Case{"NaN minimum", {NaN, 20, 0.001}, -0.055, 5.055, 0.1},
+             Case{"a finer step that fits", {0, 0.5, 0.01}, 0, 0.5, 0.01},
+         }) {
+        SCOPED_TRACE(Row.Name);
+        QCustomPlot Chart;
+        ApplyAxisScaling(Chart.xAxis, AxisFromUser(0, 5, 0.1), "#0");
+        ASSERT_DOUBLE_EQ(FormatTicker(Chart.xAxis).tickStep(), 0.1);
+        ApplyAxisScaling(Chart.xAxis, Row.Axis, "#0");
+        EXPECT_DOUBLE_EQ(Chart.xAxis->range().lower, Row.Lower);
+        EXPECT_DOUBLE_EQ(Chart.xAxis->range().upper, Row.Upper);
+        EXPECT_DOUBLE_EQ(FormatTicker(Chart.xAxis).tickStep(), Row.Step);
+        EXPECT_LE(TickCount(Chart.xAxis), MaxAxisTicks);
+    }
+}
+
+TEST(ChartAxes, SmallestUserIncrementIsTheFirstValueOfTheFieldThatKeepsTheBound) {
+    struct Case {
+        double Minimum;
+        double Maximum;
+        int Decimals;
+        double Smallest;
+    };
+    // The bound asks (span + 1.1 x increment) / increment <= MaxAxisTicks - 1, so the increment
+    // is at least span / 97.9, rounded up to the field's decimals.
+    for (const Case& Row :
+         {Case{0, 1000, 2, 10.22}, Case{0, 100, 1, 1.1}, Case{-1e6, 1e6, 2, 20429.01},
+          Case{-1e6, 1e6, 1, 20429.1}, Case{0, 1, 2, 0.02}, Case{0, 0.5, 1, 0.1}}) {
+        SCOPED_TRACE(testing::Message() << Row.Minimum << ".." << Row.Maximum);
+        const double Smallest = SmallestUserIncrement(Row.Minimum, Row.Maximum, Row.Decimals);
+        EXPECT_DOUBLE_EQ(Smallest, Row.Smallest);
+        EXPECT_TRUE(TicksWithinBound(AxisFromUser(Row.Minimum, Row.Maximum, Smallest)));
+        const double Finer = Smallest - std::pow(10.0, -Row.Decimals);
+        if (Finer > 0) {
+            EXPECT_FALSE(TicksWithinBound(AxisFromUser(Row.Minimum, Row.Maximum, Finer)));
+        }
+    }
 }

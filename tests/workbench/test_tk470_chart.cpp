@@ -251,6 +251,41 @@ TEST_F(ChartFixture, UserScalingAppliesInEveryModeUntilATrackerMoves) {
     EXPECT_NEAR(W.XYChart->yAxis->range().upper, 105.5, 1e-9);
 }
 
+TEST_F(ChartFixture, StoredScalesWithTooManyTicksAreCoarsenedWhenTheChartAppliesThem) {
+    // As a hand-edited settings file may hold them: the operator's scaling and a voltage scale.
+    writeSettings({"[Charteinstellungen]", "User_Umin=0", "User_Umax=1000", "User_UTicks=0,01",
+                   "User_Imin=-1000000", "User_Imax=1000000", "User_ITicks=0,1", "[Scale_V]",
+                   "SkalaMax_01=1000", "Ticks_01=0,001"});
+    TFoTK470& W = create();
+    TFoOriginal Raw;
+    W.Series.AxesDirty = false;
+    auto ExpectBounded = [&W, &Raw](QCPAxis* Axis, double Step, int Ticks) {
+        EXPECT_DOUBLE_EQ(FormatTicker(Axis).tickStep(), Step);
+        W.XYChart->replot();
+        EXPECT_EQ(Axis->tickVector().size(), Ticks);
+        EXPECT_LE(Axis->tickVector().size(), MaxAxisTicks);
+        // The raw-value window takes the step the chart ended with.
+        const TAxisSettings& Taken = Axis == W.XYChart->xAxis ? Raw.VoltageAxis : Raw.CurrentAxis;
+        EXPECT_DOUBLE_EQ(Taken.Increment, Step);
+    };
+
+    W.UserScaling = true;
+    W.UpdateAxes();
+    // 0 to 1000 V by 0.01 V: 100,001 ticks asked, every 20 V given (10 V would be 101 ticks).
+    ExpectBounded(W.XYChart->xAxis, 20, 51);
+    // +-1e6 A by 0.1 A: 2e7 ticks asked.
+    ExpectBounded(W.XYChart->yAxis, 50000, 41);
+    // The stored values stay as they are; only the axis is coarser.
+    EXPECT_DOUBLE_EQ(W.UserScale[5], 0.01);
+    EXPECT_EQ(onDisk("Charteinstellungen", "User_UTicks"), "0,01");
+
+    ASSERT_NE(W.UTracker->value(), 1);
+    W.UTracker->setValue(1);
+    ASSERT_FALSE(W.UserScaling);
+    EXPECT_DOUBLE_EQ(ScaleV[1].Ticks, 0.001);
+    ExpectBounded(W.XYChart->xAxis, 20, 51);
+}
+
 TEST_F(ChartFixture, TrackerMoveWhileTheAxesFollowTheRangeIsSetBackOnceWithoutASecondUpdate) {
     writeSettings({});
     TFoTK470& W = create();

@@ -12,6 +12,7 @@
 
 #include <qcustomplot.h>
 
+#include "chartaxes.h"
 #include "charteditor.h"
 #include "ufooriginal.h"
 
@@ -90,6 +91,18 @@ TEST_F(RawValueWindowTest, TimeAxisFollowsTheShotLengthAndTheOtherAxesTheScales)
     EXPECT_DOUBLE_EQ(original->AxisLimits(original->GateAxis).lower, -1.1 * ScaleVg.Ticks);
     EXPECT_DOUBLE_EQ(original->AxisLimits(original->GateAxis).upper,
                      ScaleVg.SkalaMax + 1.1 * ScaleVg.Ticks);
+}
+
+TEST_F(RawValueWindowTest, AGateScaleWithTooManyTicksIsCoarsenedOnItsAxis) {
+    // A stored gate scale of 20 V by 0.1 mV would ask for 200,000 ticks.
+    ScaleVg.Ticks = 0.0001;
+    original->ShowShot(MakeShot(100, 5.0, 50));
+    original->UrwertChart->replot();
+    const auto Ticker = original->GateAxis->ticker().dynamicCast<QCPAxisTickerFixed>();
+    ASSERT_TRUE(Ticker);
+    EXPECT_DOUBLE_EQ(Ticker->tickStep(), 0.5);
+    EXPECT_LE(original->GateAxis->tickVector().size(), MaxAxisTicks);
+    EXPECT_EQ(original->GateAxis->tickVector().size(), 41);
 }
 
 TEST_F(RawValueWindowTest, AHiddenCurrentComesBackWithTheNextShotButItsMarkerStaysHidden) {

@@ -20,6 +20,7 @@
 
 #include <qcustomplot.h>
 
+#include "chartaxes.h"
 #include "charteditor.h"
 #include "hs4stub.h"
 #include "ufoaxis.h"
@@ -365,10 +366,16 @@ int CheckBoxTextWidth(const QCheckBox* Box) {
 TEST(DialogLayout, EveryLabelAndCheckBoxShowsItsWholeTextAtTheDesignedSize) {
     TFoScopeSetup Setup;
     TFoAxisSetup Axes;
-    // The longest hint the axis dialog may show.
-    Axes.EditImin->setValue(Axes.editimax->value() + 1);
+    // The longest hint the axis dialog may show: the smallest increment on the fields' limits,
+    // wider than the one on minimum and maximum.
+    Axes.Fill({10.0, 20.0, 1.0, 1e6, -1e6, 0.01});
     Axes.BitBtn1->click();
-    ASSERT_FALSE(Axes.Hint->text().isEmpty());
+    const int RangeHint = Axes.Hint->fontMetrics().horizontalAdvance(Axes.Hint->text());
+    ASSERT_GT(RangeHint, 0);
+    Axes.Fill({10.0, 0.0, 1.0, 1e6, -1e6, 0.01});
+    Axes.BitBtn1->click();
+    ASSERT_TRUE(Axes.Hint->text().contains("20429")) << Axes.Hint->text().toStdString();
+    ASSERT_GE(Axes.Hint->fontMetrics().horizontalAdvance(Axes.Hint->text()), RangeHint);
     struct Case {
         QDialog* Dialog;
         QSize Designed;
@@ -464,6 +471,7 @@ TEST_F(SetupDialogTest, ValuesThatCannotMakeAnAxisAreRefusedWithAHint) {
         {"negative increment", [](TFoAxisSetup& D) { D.EditUTicks->setValue(-1.0); }},
         {"minimum equal to maximum", [](TFoAxisSetup& D) { D.EditImin->setValue(10.0); }},
         {"minimum above maximum", [](TFoAxisSetup& D) { D.EditUmin->setValue(200.0); }},
+        {"10,001 ticks", [](TFoAxisSetup& D) { D.EditUTicks->setValue(0.01); }},
     };
     for (const Case& Run : Cases) {
         SCOPED_TRACE(Run.Name);
@@ -481,6 +489,77 @@ TEST_F(SetupDialogTest, ValuesThatCannotMakeAnAxisAreRefusedWithAHint) {
         EXPECT_FALSE(window->UserScaling);
         EXPECT_EQ(onDisk("Charteinstellungen", "User_ITicks"), "1");
         EXPECT_EQ(onDisk("Charteinstellungen", "User_Umin"), "0");
+    }
+}
+
+TEST_F(SetupDialogTest, AnIncrementGivingTooManyTicksIsRefusedWithTheSmallestAllowedOne) {
+    struct Case {
+        const char* Name;
+        const char* Maximum; // stored, for the axis the row names
+        const char* Minimum;
+        double Ticks;
+        bool Voltage;
+        const char* Hint;
+        double Smallest;
+    };
+    // The bound asks (span + 1.1 x increment) / increment <= 99: at least span / 97.9,
+    // rounded up to the field's decimals.
+    const Case Cases[] = {
+        {"0 to 1000 V by 0.01 V", "1000", "0", 0.01, true,
+         "Die Schrittweite muss mindestens 10,22 V sein.", 10.22},
+        {"the voltage fields' limits", "1000000", "-1000000", 0.01, true,
+         "Die Schrittweite muss mindestens 20429,01 V sein.", 20429.01},
+        {"0 to 100 A by 0.1 A", "100", "0", 0.1, false,
+         "Die Schrittweite muss mindestens 1,1 A sein.", 1.1},
+        {"the current fields' limits", "1000000", "-1000000", 0.1, false,
+         "Die Schrittweite muss mindestens 20429,1 A sein.", 20429.1},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Name);
+        const QString Axis = Run.Voltage ? "U" : "I";
+        const QString Other = Run.Voltage ? "I" : "U";
+        axisSetup.reset();
+        window.reset();
+        writeSettings({"[Charteinstellungen]", "User_" + Axis + "max=" + Run.Maximum,
+                       "User_" + Axis + "min=" + Run.Minimum, "User_" + Axis + "Ticks=1",
+                       "User_" + Other + "max=10", "User_" + Other + "min=0",
+                       "User_" + Other + "Ticks=1"});
+        create();
+        axisSetup = std::make_unique<TFoAxisSetup>();
+        QString Refused;
+        QString FieldShows;
+        bool StillOpen = false;
+        bool Closed = false;
+        runAxisDialog(u'U', [&](TFoAxisSetup& Dialog) {
+            QDoubleSpinBox* Ticks = Run.Voltage ? Dialog.EditUTicks : Dialog.editIticks;
+            Ticks->setValue(Run.Ticks);
+            Dialog.BitBtn1->click();
+            StillOpen = Dialog.isVisible();
+            Refused = Dialog.Hint->text();
+            // One unit of the field finer than the smallest is still refused.
+            Ticks->setValue(Run.Smallest - (Run.Voltage ? 0.01 : 0.1));
+            Dialog.BitBtn1->click();
+            StillOpen = StillOpen && Dialog.isVisible();
+            Ticks->setValue(Run.Smallest);
+            FieldShows = Ticks->text();
+            Dialog.BitBtn1->click();
+            Closed = !Dialog.isVisible();
+            if (!Closed)
+                Dialog.BitBtn2->click();
+        });
+        EXPECT_TRUE(StillOpen);
+        EXPECT_EQ(Refused.toStdString(), Run.Hint);
+        // The value in the hint reads as the field shows it.
+        EXPECT_TRUE(Refused.contains(FieldShows)) << FieldShows.toStdString();
+        ASSERT_TRUE(Closed);
+        EXPECT_TRUE(window->UserScaling);
+        EXPECT_DOUBLE_EQ(ReadSettingFloat("Charteinstellungen", "User_" + Axis + "Ticks", -1.0),
+                         Run.Smallest);
+        // The chart takes the smallest allowed increment as it is, within the bound.
+        QCPAxis* Chart = Run.Voltage ? window->XYChart->xAxis : window->XYChart->yAxis;
+        EXPECT_DOUBLE_EQ(FormatTicker(Chart).tickStep(), Run.Smallest);
+        window->XYChart->replot();
+        EXPECT_LE(Chart->tickVector().size(), MaxAxisTicks);
     }
 }
 
