@@ -462,11 +462,15 @@ TEST_F(LinkFixture, NoiseBeforeAnAnswerNeverSpoilsIt) {
         {"error report", Kind::Error, true, "E3#\r\n", Before, 2},
     };
     enum class Delivery { Whole, Pieces, NoiseThenBytes };
+    const std::pair<Delivery, const char*> Deliveries[] = {
+        {Delivery::Whole, "in one piece"},
+        {Delivery::Pieces, "in pieces of 7 bytes"},
+        {Delivery::NoiseThenBytes, "noise, then the answer byte by byte"},
+    };
     for (const NoiseCase& Noise : Noises)
         for (const AnswerCase& Answer : Answers)
-            for (Delivery How : {Delivery::Whole, Delivery::Pieces, Delivery::NoiseThenBytes}) {
-                SCOPED_TRACE(std::string(Noise.Name) + " / " + Answer.Name + " / " +
-                             std::to_string(int(How)));
+            for (const auto& [How, HowName] : Deliveries) {
+                SCOPED_TRACE(std::string(Noise.Name) + " / " + Answer.Name + " / " + HowName);
                 OwnLink Own;
                 Own.Link.Use_Risetime = Answer.Risetime;
                 Own.Link.DeviceErrorTexts[3] = QStringLiteral("Übertemperatur");
