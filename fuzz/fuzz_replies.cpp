@@ -1,11 +1,16 @@
 // Bytes from the TK470's serial line, which may be noisy or broken, cut into answers and parsed.
 //
-// Input: one byte that chooses how the stream is cut into receive pieces, then the stream.
+// Input: one byte that chooses how the stream is cut into receive pieces and which well-formed
+// answer follows it, then the stream.
 //
 // Properties:
 // - the answers do not depend on how the bytes arrive: the stream in pieces gives the same
-//   answers, and leaves the same unfinished rest, as the stream in one piece;
-// - an answer holds no line break and ends with its "#";
+//   answers, drops the same noise and leaves the same unfinished rest as the stream in one piece;
+// - an answer begins at its letter, holds no other letter and no line break, and ends with its
+//   "#"; after its letter and the character that follows it, an error report or a calibration
+//   answer holds only digits, signs and commas, a parameter answer only printable characters;
+// - a well-formed answer after any stream is taken exactly as it was sent, after the stream's own
+//   answers;
 // - a parameter answer is taken only when it has all its values, each a whole decimal number
 //   within 32 bits followed by a comma, and a current range from 0 to 3; a calibration answer
 //   never has more than its eighteen values, and each value read is the number that stands there.
@@ -19,9 +24,21 @@
 
 namespace {
 
-std::vector<QByteArray> cut(const QByteArray& stream, quint8 pattern, QByteArray& rest) {
+QString show(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toPercentEncoding());
+}
+
+struct Received {
     std::vector<QByteArray> answers;
-    QByteArray buffer;
+    qsizetype noise = 0;
+    QByteArray rest;
+    bool operator==(const Received&) const = default;
+};
+
+// The stream as the link takes it: answers after each piece, then the noise before the answer
+// still coming dropped.
+Received cut(const QByteArray& stream, quint8 pattern) {
+    Received got;
     qsizetype at = 0;
     int step = 0;
     while (at < stream.size()) {
@@ -29,18 +46,41 @@ std::vector<QByteArray> cut(const QByteArray& stream, quint8 pattern, QByteArray
         const qsizetype length =
             pattern == 0 ? stream.size() : 1 + ((pattern >> (step % 3)) + step) % 8;
         ++step;
-        buffer.append(stream.mid(at, length));
+        got.rest.append(stream.mid(at, length));
         at += length;
-        while (const std::optional<QByteArray> line = TakeAnswerLine(buffer))
-            answers.push_back(*line);
+        while (const std::optional<QByteArray> answer = TakeAnswer(got.rest, got.noise))
+            got.answers.push_back(*answer);
+        got.noise += DropNoiseBeforeAnswer(got.rest);
     }
-    rest = buffer;
-    return answers;
+    return got;
 }
 
-QString show(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toPercentEncoding());
+bool isLetter(char c) {
+    return c == 'E' || c == 'G' || c == 'K';
 }
+
+void checkForm(const QByteArray& answer) {
+    FUZZ_REQUIRE(answer.size() >= 2 && isLetter(answer.front()) && answer.endsWith('#'),
+                 show(answer));
+    for (qsizetype i = 1; i < answer.size(); ++i)
+        FUZZ_REQUIRE(!isLetter(answer[i]) && answer[i] != '\r' && answer[i] != '\n' &&
+                         (answer[i] != '#' || i == answer.size() - 1),
+                     show(answer));
+    for (qsizetype i = 2; i < answer.size() - 1; ++i) {
+        const char c = answer[i];
+        const bool value = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == ',';
+        FUZZ_REQUIRE(answer.front() == 'G' ? (c >= ' ' && c <= '~') : value, show(answer));
+    }
+}
+
+// Answers the device sends, each of a kind, with a line break after it as the device writes.
+const QByteArray wellFormed[] = {
+    "G:123,400,300,250,1250,1,#\r\n",
+    "G,123,400,250,1250,3,#\r\n",
+    "K:20012,-480,40021,350,100037,-220,200054,500,1003,-20,2006,15,4011,-12,8019,18,200043,-100,"
+    "#\r\n",
+    "E3#\r\n",
+};
 
 const QRegularExpression& wholeNumber() {
     static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
@@ -102,15 +142,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const QByteArray stream(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    QByteArray whole;
-    const std::vector<QByteArray> expected = cut(stream, 0, whole);
-    QByteArray pieces;
-    const std::vector<QByteArray> answers = cut(stream, data[0] | 1, pieces);
-    FUZZ_REQUIRE(answers == expected && pieces == whole, show(stream));
+    const Received whole = cut(stream, 0);
+    FUZZ_REQUIRE(cut(stream, data[0] | 1) == whole, show(stream));
 
-    for (const QByteArray& line : answers) {
-        FUZZ_REQUIRE(line.endsWith('#') && !line.contains('\r') && !line.contains('\n'),
-                     show(line));
+    // Whatever stood before it, a well-formed answer comes through as it was sent.
+    const QByteArray& sent = wellFormed[(data[0] >> 1) % std::size(wellFormed)];
+    const Received followed = cut(stream + sent, data[0] | 1);
+    std::vector<QByteArray> before = followed.answers;
+    FUZZ_REQUIRE(!before.empty() && before.back() == sent.chopped(2), show(stream + sent));
+    before.pop_back();
+    FUZZ_REQUIRE(before == whole.answers, show(stream + sent));
+
+    for (const QByteArray& line : whole.answers) {
+        checkForm(line);
         switch (ClassifyAnswer(line)) {
         case TAnswerKind::Error:
             FUZZ_REQUIRE(line.contains('E'), show(line));
@@ -125,8 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             checkCalibration(line);
             break;
         case TAnswerKind::Ignored:
-            FUZZ_REQUIRE(!line.contains('E') && !line.contains('G') && !line.contains('K'),
-                         show(line));
+            fuzzFail("an answer without its letter", show(line));
             break;
         }
     }

@@ -30,6 +30,10 @@ constexpr int GateDecimals = 1;
 
 const QString DevicePortFolder = QStringLiteral("/dev/");
 
+// Debug notes, one per burst of noise.
+const QString MsgNoiseDropped = QStringLiteral("Störzeichen auf der Leitung verworfen");
+const QString MsgBufferFull = QStringLiteral("Empfangspuffer voll: Zeichen ohne \"#\" verworfen");
+
 } // namespace
 
 QString DefaultDeviceErrorText(int Digit) {
@@ -191,9 +195,18 @@ void TDeviceLink::tkportRxChar() {
         RxBuffer += Bytes;
         if (RxBuffer.contains(AnswerEnd))
             ParseReplies();
+        if (DropNoiseBeforeAnswer(RxBuffer) > 0)
+            NoteNoise(MsgNoiseDropped);
         DropOverflow();
     }
     Receiving = false;
+}
+
+void TDeviceLink::NoteNoise(const QString& Text) {
+    if (NoiseNoted)
+        return;
+    NoiseNoted = true;
+    AddDebugLine(TranslateText(Text));
 }
 
 void TDeviceLink::DropOverflow() {
@@ -201,28 +214,27 @@ void TDeviceLink::DropOverflow() {
         return;
     // All of it: whatever arrives next starts a fresh line instead of trailing the noise.
     RxBuffer.clear();
-    if (RxOverflowNoted)
-        return;
-    RxOverflowNoted = true;
-    AddDebugLine(
-        TranslateText(QStringLiteral("Empfangspuffer voll: Zeichen ohne \"#\" verworfen")));
+    NoteNoise(MsgBufferFull);
 }
 
 void TDeviceLink::ParseReplies() {
     while (!ProgramClosing) {
-        const std::optional<QByteArray> Line = TakeAnswerLine(RxBuffer);
-        if (!Line)
+        qsizetype Noise = 0;
+        const std::optional<QByteArray> Answer = TakeAnswer(RxBuffer, Noise);
+        if (Noise > 0)
+            NoteNoise(MsgNoiseDropped);
+        if (!Answer)
             return;
-        RxOverflowNoted = false;
-        switch (ClassifyAnswer(*Line)) {
+        NoiseNoted = false;
+        switch (ClassifyAnswer(*Answer)) {
         case TAnswerKind::Error:
-            HandleError(*Line);
+            HandleError(*Answer);
             break;
         case TAnswerKind::Parameters:
-            HandleParameters(*Line);
+            HandleParameters(*Answer);
             break;
         case TAnswerKind::Calibration:
-            HandleCalibration(*Line);
+            HandleCalibration(*Answer);
             break;
         case TAnswerKind::Ignored:
             break;

@@ -68,10 +68,11 @@ public:
     bool EnsurePortOpen();
     // Sends Text and its ";"; dropped while a shot is read out or the program closes.
     void SendCmd(const QString& Text);
-    // Bound to the port's readyRead. Text that outgrows RxBufferLimit without a "#" is dropped,
+    // Bound to the port's readyRead. Bytes that can belong to no answer are dropped when the next
+    // answer begins, and text that outgrows RxBufferLimit without a "#" as a whole; either is
     // noted once in the debug trace until the next answer arrives.
     void tkportRxChar();
-    // Handles every complete answer in RxBuffer.
+    // Handles every complete answer in RxBuffer; noise before an answer never reaches it.
     void ParseReplies();
     // Sends the setpoints of the current mode (from the edits, or the series' start values).
     void SendParameters();
@@ -95,7 +96,8 @@ public:
     QByteArray RxBuffer;
     bool FromDevice = false;
     bool GAnswered = false;
-    // A parameter answer came that could not be read (cleared with GAnswered by the series).
+    // A parameter answer came whose values could not be read; noise on the line never sets it
+    // (cleared with GAnswered by the series).
     bool GAnswerDropped = false;
     qint32 SetpointI = 0;  // 0.1 A
     qint32 SetpointUG = 0; // 10 mV
@@ -121,14 +123,15 @@ private:
     void HandleError(const QByteArray& Line);
     void HandleParameters(const QByteArray& Line);
     void HandleCalibration(const QByteArray& Line);
+    void NoteNoise(const QString& Text);
     void DropOverflow();
     void PortError(QSerialPort::SerialPortError Error);
 
     QIODevice& Port;
     THS4Binding& HS4;
     bool Receiving = false;
-    // Noise without a "#" has been dropped and noted; cleared by the next answer.
-    bool RxOverflowNoted = false;
+    // Noise has been dropped and noted; cleared by the next answer.
+    bool NoiseNoted = false;
     // A calibration wait runs from a "K" sent while none is outstanding until a complete answer;
     // the repeated requests belong to it, and a short answer is reported once in it.
     bool CalibrationWaiting = false;

@@ -1,5 +1,6 @@
 #include "deviceprotocol.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -24,6 +25,50 @@ QByteArray ValueText(const QByteArray& Line, char Letter) {
 
 bool IsDigitByte(char C) {
     return C >= '0' && C <= '9';
+}
+
+bool IsAnswerLetter(char C) {
+    return C == ErrorLetter || C == ParameterLetter || C == CalibrationLetter;
+}
+
+bool IsValueByte(char C) {
+    return IsDigitByte(C) || C == '+' || C == '-' || C == FieldSeparator;
+}
+
+bool IsPrintable(char C) {
+    return C >= ' ' && C <= '~';
+}
+
+// What may stand in an answer after its letter and the character that follows the letter. An
+// error report or a calibration holds only values: it shows a message or overwrites the ranges,
+// so anything else there is noise. A parameter answer spoilt on the way ("?" for a digit) is
+// still the device's answer, and the pulse waiting for it names it unreadable, not missing.
+bool MayStandIn(char Letter, char C) {
+    return Letter == ParameterLetter ? IsPrintable(C) : IsValueByte(C);
+}
+
+qsizetype LastAnswerLetter(QByteArrayView Text) {
+    for (qsizetype At = Text.size() - 1; At >= 0; --At)
+        if (IsAnswerLetter(Text.at(At)))
+            return At;
+    return -1;
+}
+
+// Where the answer of a line (its "#" last, line breaks removed) begins; -1 when the line holds
+// none.
+qsizetype AnswerStart(const QByteArray& Line) {
+    const qsizetype At = LastAnswerLetter(Line);
+    if (At < 0)
+        return -1;
+    const qsizetype End = Line.endsWith(AnswerEnd) ? Line.size() - 1 : Line.size();
+    for (qsizetype Next = At + 2; Next < End; ++Next)
+        if (!MayStandIn(Line.at(At), Line.at(Next)))
+            return -1;
+    return At;
+}
+
+qsizetype NoiseBytes(QByteArrayView Text) {
+    return std::count_if(Text.begin(), Text.end(), [](char C) { return C != CR && C != LF; });
 }
 
 } // namespace
@@ -62,6 +107,29 @@ std::optional<QByteArray> TakeAnswerLine(QByteArray& Buffer) {
             return Line;
         // "#" alone (after line breaks were removed): nothing to handle.
     }
+}
+
+std::optional<QByteArray> TakeAnswer(QByteArray& Buffer, qsizetype& Noise) {
+    while (std::optional<QByteArray> Line = TakeAnswerLine(Buffer)) {
+        const qsizetype Start = AnswerStart(*Line);
+        if (Start < 0) {
+            Noise += Line->size();
+            continue;
+        }
+        Noise += Start;
+        return Line->mid(Start);
+    }
+    return std::nullopt;
+}
+
+qsizetype DropNoiseBeforeAnswer(QByteArray& Buffer) {
+    const qsizetype Waiting = Buffer.lastIndexOf(AnswerEnd) + 1;
+    const qsizetype Letter = LastAnswerLetter(QByteArrayView(Buffer).sliced(Waiting));
+    if (Letter <= 0)
+        return 0;
+    const qsizetype Noise = NoiseBytes(QByteArrayView(Buffer).sliced(Waiting, Letter));
+    Buffer.remove(Waiting, Letter);
+    return Noise;
 }
 
 TAnswerKind ClassifyAnswer(const QByteArray& Line) {

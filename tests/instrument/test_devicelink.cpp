@@ -395,19 +395,202 @@ TEST_F(LinkFixture, ShortCalibrationIsReportedOncePerWait) {
     }
 }
 
-TEST_F(LinkFixture, NoiseWithoutAnswerEndIsCappedAndTheNextAnswerIsRead) {
+namespace {
+
+const QString NoiseNote = QStringLiteral("Störzeichen auf der Leitung verworfen");
+const QString CapNote = QStringLiteral("Empfangspuffer voll: Zeichen ohne \"#\" verworfen");
+
+// Line noise that holds every answer letter and "#" and yet no answer: each letter is followed,
+// before the next "#", by something that no answer of its kind holds. 42 bytes a unit.
+QByteArray MixedNoise(int Units) {
+    const QByteArray Unit = QByteArray("E\x7f"
+                                       "junk"             // "E" and junk, no "#"
+                                       "G"                // a stray "G" ...
+                                       "K:1,\x03"         // ... and a calibration a byte spoils
+                                       "#"                // a stray "#"
+                                       "G:25,100\x02,#"   // parameters a byte spoils
+                                       "\r\n\xfe\xff\x80" // line breaks, bytes above 127
+                                       "E3,x#"            // an error report with junk after it
+                                       "K\x1b\x1b#"
+                                       "GE\x05\x06");
+    return Unit.repeated(Units);
+}
+
+} // namespace
+
+TEST_F(LinkFixture, NoiseBeforeAnAnswerNeverSpoilsIt) {
+    struct NoiseCase {
+        const char* Name;
+        QByteArray Bytes;
+    };
+    const QByteArray Mixed = MixedNoise(71);
+    const NoiseCase Noises[] = {
+        {"an E in filler", QByteArray(2000, 'x') + 'E' + QByteArray(1999, 'x')},
+        {"letters and # all through", MixedNoise(95)},
+        {"a stray G last", Mixed + 'G'},
+        {"a stray K last", Mixed + 'K'},
+        {"a stray # last", Mixed + '#'},
+        {"E and junk last", Mixed + "E\x01junk"},
+        {"E and a digit last", Mixed + "E5"},
+        {"a parameter answer cut short last", Mixed + "G:250,100,"},
+        {"filler up to the cap", QByteArray(RxBufferLimit - 1, 'x')},
+    };
+    enum class Kind { Parameters, Calibration, Error };
+    struct AnswerCase {
+        const char* Name;
+        Kind What;
+        bool Risetime;
+        QByteArray Bytes;
+        TOperatingParameters Shown; // parameter answers
+        qint32 Range;
+    };
+    const TOperatingParameters Before{1.0, 200, 190, 7, 3.0};
+    const AnswerCase Answers[] = {
+        {"parameters with rise time",
+         Kind::Parameters,
+         true,
+         "G:123,400,300,250,1250,1,#\r\n",
+         {12.3, 400, 300, 250, 12.5},
+         1},
+        {"parameters without rise time",
+         Kind::Parameters,
+         false,
+         "G,123,400,250,1250,3,#\r\n",
+         {12.3, 400, 0, 250, 12.5},
+         3},
+        {"calibration", Kind::Calibration, true, CalibrationAnswer(18, ','), Before, 2},
+        {"error report", Kind::Error, true, "E3#\r\n", Before, 2},
+    };
+    enum class Delivery { Whole, Pieces, NoiseThenBytes };
+    const std::pair<Delivery, const char*> Deliveries[] = {
+        {Delivery::Whole, "in one piece"},
+        {Delivery::Pieces, "in pieces of 7 bytes"},
+        {Delivery::NoiseThenBytes, "noise, then the answer byte by byte"},
+    };
+    for (const NoiseCase& Noise : Noises)
+        for (const AnswerCase& Answer : Answers)
+            for (const auto& [How, HowName] : Deliveries) {
+                SCOPED_TRACE(std::string(Noise.Name) + " / " + Answer.Name + " / " + HowName);
+                OwnLink Own;
+                Own.Link.Use_Risetime = Answer.Risetime;
+                Own.Link.DeviceErrorTexts[3] = QStringLiteral("Übertemperatur");
+                Own.View.Edits = Before;
+                ASSERT_TRUE(Own.Link.OpenPort());
+                SignalLog Reported(Own.Link, &TDeviceLink::DeviceErrorReported);
+                const QByteArray Stream = Noise.Bytes + Answer.Bytes;
+                switch (How) {
+                case Delivery::Whole:
+                    Own.Port.Deliver(Stream);
+                    break;
+                case Delivery::Pieces:
+                    for (qsizetype At = 0; At < Stream.size(); At += 7)
+                        Own.Port.Deliver(Stream.mid(At, 7));
+                    break;
+                case Delivery::NoiseThenBytes:
+                    Own.Port.Deliver(Noise.Bytes);
+                    // Noise alone changes nothing and bothers nobody.
+                    EXPECT_TRUE(Own.Errors.isEmpty() && Own.Infos.isEmpty());
+                    EXPECT_FALSE(Own.Link.GAnswered || Own.Link.GAnswerDropped);
+                    EXPECT_FALSE(Own.HS4.DeviceCalibrated);
+                    for (char Byte : Answer.Bytes)
+                        Own.Port.Deliver(QByteArray(1, Byte));
+                    break;
+                }
+                const bool Parameters = Answer.What == Kind::Parameters;
+                EXPECT_EQ(Own.Link.GAnswered, Parameters);
+                EXPECT_FALSE(Own.Link.GAnswerDropped);
+                EXPECT_DOUBLE_EQ(Own.View.Edits.LastStrom, Answer.Shown.LastStrom);
+                EXPECT_EQ(Own.View.Edits.Lastdauer, Answer.Shown.Lastdauer);
+                if (Answer.Risetime) {
+                    EXPECT_EQ(Own.View.Edits.Anstieg, Answer.Shown.Anstieg);
+                }
+                EXPECT_EQ(Own.View.Edits.GateStrom, Answer.Shown.GateStrom);
+                EXPECT_DOUBLE_EQ(Own.View.Edits.GateSpannung, Answer.Shown.GateSpannung);
+                EXPECT_EQ(Own.Link.RangeAIndex, Answer.Range);
+                EXPECT_EQ(Own.HS4.DeviceCalibrated, Answer.What == Kind::Calibration);
+                if (Answer.What == Kind::Calibration) {
+                    EXPECT_DOUBLE_EQ(Own.HS4.RangeV[0].Fullrange, 2.0);
+                    EXPECT_DOUBLE_EQ(Own.HS4.RangeV[0].Offset, -0.0015);
+                    EXPECT_DOUBLE_EQ(Own.HS4.ActiveRangeVg.Offset, -0.0175);
+                }
+                EXPECT_EQ(Own.Errors.join('|').toStdString(),
+                          Answer.What == Kind::Error ? "Übertemperatur" : "");
+                EXPECT_EQ(Reported, Answer.What == Kind::Error ? QList<int>({3}) : QList<int>());
+                EXPECT_TRUE(Own.Infos.isEmpty()) << Own.Infos.join('|').toStdString();
+                EXPECT_EQ(Own.View.Trace.count(NoiseNote), 1);
+                EXPECT_EQ(Own.View.Trace.count(CapNote), 0);
+                EXPECT_EQ(Own.Link.RxBuffer, "\r\n");
+            }
+}
+
+TEST_F(LinkFixture, DroppedNoiseIsNotedOncePerBurst) {
     OpenQuietly();
-    const QString Note = QStringLiteral("Empfangspuffer voll: Zeichen ohne \"#\" verworfen");
-    // Letters of every answer kind in the noise: none of it may reach the parser.
-    QByteArray Noise;
-    while (Noise.size() < 1000)
-        Noise += "E3,G:250,K:1,\x7f\r\n";
-    Noise.truncate(1000);
+    const auto Notes = [this] { return View.Trace.count(NoiseNote) + View.Trace.count(CapNote); };
+    // Stray letters and "#" all through a burst that comes in many receive events: one line.
+    const QByteArray Burst = MixedNoise(95);
+    for (qsizetype At = 0; At < Burst.size(); At += 40)
+        Port.Deliver(Burst.mid(At, 40));
+    EXPECT_EQ(View.Trace.count(NoiseNote), 1);
+    EXPECT_EQ(Notes(), 1);
+    Port.Deliver(ParameterAnswer);
+    EXPECT_TRUE(Link.GAnswered);
+    EXPECT_EQ(Notes(), 1);
+    // Line breaks and a "#" alone between answers are no noise.
+    Port.Deliver("\r\n#E3#\r\n#\r\n" + OtherParameters);
+    EXPECT_EQ(Notes(), 1);
+    // The next burst is noted again, also when it then outgrows the buffer: still one line.
+    Port.Deliver(MixedNoise(12));
+    Port.Deliver(QByteArray(2 * RxBufferLimit, 'x'));
+    EXPECT_TRUE(Link.RxBuffer.isEmpty());
+    EXPECT_EQ(Notes(), 2);
+    Port.Deliver("E4#");
+    // Noise without a letter waits; it is dropped, and noted, when the next answer begins.
+    for (int Piece = 0; Piece < 10; ++Piece)
+        Port.Deliver(QByteArray(100, '\x01'));
+    EXPECT_EQ(Notes(), 2);
+    Port.Deliver("E");
+    EXPECT_EQ(Notes(), 3);
+    Port.Deliver("5#");
+    EXPECT_EQ(Errors, QStringList({"E3", "E4", "E5"}));
+    EXPECT_EQ(Notes(), 3);
+}
+
+TEST_F(LinkFixture, OnlyAGarbledParameterAnswerIsRecordedAsUnreadable) {
+    struct Case {
+        QByteArray Received;
+        bool Dropped;
+    };
+    const Case Cases[] = {
+        {MixedNoise(95), false},
+        {"G:250,1\x01"
+         "00,150,100,1500,2,#",
+         false},
+        {"G:250,100,150,100,1500,2," + QByteArray(1, '\xff') + "#", false},
+        // After noise, the answer itself was spoilt: a comma lost, digits spoilt, a bad range.
+        {MixedNoise(24) + "G:250,100,150,100,1500,2#", true},
+        {MixedNoise(24) + "G:25?0,10?0,15?0,10?0,150?0,?2,#", true},
+        {"x\x01G:250,100,150,100,1500,4,#", true},
+    };
+    for (const Case& Row : Cases) {
+        OwnLink Own;
+        ASSERT_TRUE(Own.Link.OpenPort());
+        Own.Port.Deliver(Row.Received);
+        const std::string Line = Row.Received.right(40).toStdString();
+        EXPECT_EQ(Own.Link.GAnswerDropped, Row.Dropped) << Line;
+        EXPECT_EQ(Own.View.Trace.contains("Parameterantwort ungültig, verworfen"), Row.Dropped)
+            << Line;
+        EXPECT_FALSE(Own.Link.GAnswered) << Line;
+        EXPECT_TRUE(Own.Errors.isEmpty() && Own.Infos.isEmpty()) << Line;
+    }
+}
+
+TEST_F(LinkFixture, TextWithoutAnswerEndIsCappedAndTheNextAnswerIsRead) {
+    OpenQuietly();
+    // Letters in the noise begin answers that never end: the buffer holds the last of them only.
     for (int Piece = 0; Piece < 64; ++Piece) {
-        Port.Deliver(Noise);
+        Port.Deliver(MixedNoise(24));
         ASSERT_LE(Link.RxBuffer.size(), RxBufferLimit) << Piece;
     }
-    EXPECT_EQ(View.Trace.count(Note), 1);
     // A piece larger than the limit goes as a whole; then an answer arrives on a clean line.
     Port.Deliver(QByteArray(2 * RxBufferLimit, 'x'));
     EXPECT_TRUE(Link.RxBuffer.isEmpty());
@@ -416,10 +599,9 @@ TEST_F(LinkFixture, NoiseWithoutAnswerEndIsCappedAndTheNextAnswerIsRead) {
     EXPECT_DOUBLE_EQ(View.Edits.LastStrom, 12.3);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
     EXPECT_TRUE(Infos.isEmpty()) << Infos.join('|').toStdString();
-    EXPECT_EQ(View.Trace.count(Note), 1);
     // After an answer, the next burst of noise is noted again.
     Port.Deliver(QByteArray(RxBufferLimit + 1, 'x'));
-    EXPECT_EQ(View.Trace.count(Note), 2);
+    EXPECT_EQ(View.Trace.count(CapNote), 1);
     // Up to the limit the text waits for its "#".
     Port.Deliver(QByteArray(RxBufferLimit, 'x'));
     EXPECT_EQ(Link.RxBuffer.size(), RxBufferLimit);

@@ -50,6 +50,55 @@ TEST(DeviceProtocol, AnswersAreCutAtEachHash) {
     }
 }
 
+TEST(DeviceProtocol, AnAnswerBeginsAtItsLetterAndHoldsWhatItsKindHolds) {
+    struct Case {
+        QByteArray Received;
+        QList<QByteArray> Answers;
+        qsizetype Noise; // bytes dropped, line breaks aside
+        QByteArray Left;
+    };
+    const Case Cases[] = {
+        {"G:1,2,#K,-3,#E3#E#EX#", {"G:1,2,#", "K,-3,#", "E3#", "E#", "EX#"}, 0, ""},
+        // An "E" inside another answer makes it an error report, read from the "E".
+        {"K:200,E,7,#", {"E,7,#"}, 6, ""},
+        {"G:250,E2,#", {"E2,#"}, 6, ""},
+        {"xxE9#", {"E9#"}, 2, ""},
+        // Noise before an answer, letters in it, goes; the answer stays as it stands.
+        {"E\x01junkG:1,#", {"G:1,#"}, 6, ""},
+        {"zzGK:-5,#", {"K:-5,#"}, 3, ""},
+        {"G:250,1E3#", {"E3#"}, 7, ""},
+        {"\xff\xfe#\x80#E5#", {"E5#"}, 5, ""},
+        // Text up to a "#" that no answer of its kind holds is noise as a whole.
+        {"E3,x#", {}, 5, ""},
+        {"K:1,x,#", {}, 7, ""},
+        {"K: 1,#", {}, 6, ""},
+        {"G:2\x01,#", {}, 6, ""},
+        {"V1.2#", {}, 5, ""},
+        // A parameter answer spoilt in printable characters is still the device's answer.
+        {"G:2?5,#", {"G:2?5,#"}, 0, ""},
+        // Line breaks are no noise, wherever they stand.
+        {"\r\nG:1\r\n,#\r\n", {"G:1,#"}, 0, "\r\n"},
+        {"\r\n#\r\nE5#", {"E5#"}, 0, ""},
+        // Text still waiting for its "#" keeps only what the last letter begins.
+        {"xxE\x01yyG:25", {}, 6, "G:25"},
+        {"E3#zz", {"E3#"}, 0, "zz"},
+        {"E3#\r\nzzK", {"E3#"}, 2, "K"},
+        {"E3#G:1,2\r\n", {"E3#"}, 0, "G:1,2\r\n"},
+    };
+    for (const Case& Row : Cases) {
+        QByteArray Buffer = Row.Received;
+        QList<QByteArray> Answers;
+        qsizetype Noise = 0;
+        while (const std::optional<QByteArray> Answer = TakeAnswer(Buffer, Noise))
+            Answers << *Answer;
+        Noise += DropNoiseBeforeAnswer(Buffer);
+        const std::string Received = Row.Received.toPercentEncoding().toStdString();
+        EXPECT_EQ(Answers, Row.Answers) << Received;
+        EXPECT_EQ(Noise, Row.Noise) << Received;
+        EXPECT_EQ(Buffer, Row.Left) << Received;
+    }
+}
+
 TEST(DeviceProtocol, LinesAreKnownByTheirLetters) {
     struct Case {
         QByteArray Line;
