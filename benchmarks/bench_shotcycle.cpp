@@ -10,8 +10,7 @@
 // fixed period of 55 ms, which is what a poll at that period adds on average before it sees a
 // capture ready. The answer time (from "G" in to the answer out) and the capture time (from "S"
 // in to the capture handed to the driver) are taken on the bench's side of the wire from its
-// timed traffic log. Nothing the program does, the poll's restart after its own handler
-// included, moves the reference.
+// timed traffic log. Nothing the program does moves the reference.
 // Overhead: cycle - reference, as a share of the cycle. What the program does in it: the
 // read-out and evaluation, drawing, the point, the next setpoint command and its pause, getting
 // the tick of the pacing timer to "G" and the answer to "S", and whatever of the poll's wait
@@ -19,11 +18,11 @@
 // Goal: overhead at most 5 % at 200 ms and at most 10 % at 20 ms, with the display on, at
 // 1920 x 1080; the summary says whether it holds.
 //
-// The poll starts anew after each evaluation (the pause after the setpoint command included), so
-// at 20 ms the cycle is the read-out, the evaluation and the pause plus one full poll period: a
-// capture ready some 15 ms after the poll restarted waits some 40 ms instead of half a period,
-// and the difference counts as the program's overhead. The printed breakdown shows where each
-// cycle's time goes, the poll's measured wait among it.
+// The poll keeps its rhythm of 55 ms through the evaluations, so a series settles on a whole
+// number of poll periods per cycle: the capture is seen at the first poll after it is ready. The
+// program's own time in a cycle changes nothing until it pushes the capture past that poll, and
+// then costs a whole period. The printed breakdown shows where each cycle's time goes, the
+// poll's measured wait among it.
 // A last run with the debug trace on prints the program's own timing lines beside what this
 // benchmark measured for the same steps.
 

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -58,12 +59,25 @@ void applyPriority(pid_t ThreadId, TThreadPriority Priority) {
 
 } // namespace
 
+std::chrono::steady_clock::time_point NextFixedRateTick(std::chrono::steady_clock::time_point Due,
+                                                        std::chrono::steady_clock::time_point Now,
+                                                        std::chrono::milliseconds Interval) {
+    if (Due >= Now || Interval.count() <= 0)
+        return std::max(Due, Now);
+    const std::chrono::steady_clock::duration Step = Interval;
+    const auto Missed = (Now - Due + Step - std::chrono::steady_clock::duration(1)) / Step;
+    return Due + Missed * Step;
+}
+
 // Everything the worker and the main thread share. Held by a shared pointer so a tick that is
 // being taken on the main thread can report back even while its timer is being destroyed.
 struct TTimerThread::State {
     std::mutex Lock;
     std::condition_variable Changed;
     quint32 Interval = TThreadedTimer::DefaultInterval;
+    bool FixedRate = false;
+    // When the timer was last enabled: a fixed rate counts from there.
+    std::chrono::steady_clock::time_point StartedAt;
     bool Paused = true;
     bool StopSignalled = false;
     bool Terminated = false;
@@ -94,6 +108,16 @@ void TTimerThread::setInterval(quint32 Value) {
     FState->Interval = Value;
 }
 
+bool TTimerThread::FixedRate() const {
+    std::lock_guard lock(FState->Lock);
+    return FState->FixedRate;
+}
+
+void TTimerThread::setFixedRate(bool Value) {
+    std::lock_guard lock(FState->Lock);
+    FState->FixedRate = Value;
+}
+
 void TTimerThread::setPriority(TThreadPriority Value) {
     FPriority = Value;
     pid_t id;
@@ -107,6 +131,7 @@ void TTimerThread::setPriority(TThreadPriority Value) {
 void TTimerThread::SignalStop() {
     std::lock_guard lock(FState->Lock);
     FState->StopSignalled = true;
+    FState->StartedAt = std::chrono::steady_clock::now();
     FState->Changed.notify_all();
 }
 
@@ -140,6 +165,8 @@ void TTimerThread::Execute() {
     s.ThreadId = static_cast<pid_t>(syscall(SYS_gettid));
     s.Changed.notify_all();
 
+    // The next tick of a fixed rate.
+    std::chrono::steady_clock::time_point due;
     while (!s.Terminated) {
         if (s.Paused) {
             s.Changed.wait(lock, [&s] { return !s.Paused || s.Terminated; });
@@ -148,10 +175,13 @@ void TTimerThread::Execute() {
         if (s.StopSignalled) {
             // The stop event resets itself when a wait takes it: that wait ends without a tick.
             s.StopSignalled = false;
+            due = s.StartedAt + std::chrono::milliseconds(s.Interval);
             continue;
         }
+        const auto now = std::chrono::steady_clock::now();
         const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(s.Interval);
+            s.FixedRate ? NextFixedRateTick(due, now, std::chrono::milliseconds(s.Interval))
+                        : now + std::chrono::milliseconds(s.Interval);
         const bool interrupted = s.Changed.wait_until(
             lock, deadline, [&s] { return s.StopSignalled || s.Paused || s.Terminated; });
         if (interrupted)
@@ -173,6 +203,7 @@ void TTimerThread::Execute() {
             },
             Qt::QueuedConnection);
         s.Changed.wait(lock, [&s] { return s.HandOverDone || s.Terminated; });
+        due = deadline + std::chrono::milliseconds(s.Interval);
     }
 }
 
@@ -213,6 +244,19 @@ void TThreadedTimer::setInterval(quint32 Value) {
     const bool wasEnabled = FEnabled;
     setEnabled(false);
     FThread->setInterval(Value);
+    setEnabled(wasEnabled);
+}
+
+bool TThreadedTimer::FixedRate() const {
+    return FThread->FixedRate();
+}
+
+void TThreadedTimer::setFixedRate(bool Value) {
+    if (Value == FThread->FixedRate())
+        return;
+    const bool wasEnabled = FEnabled;
+    setEnabled(false);
+    FThread->setFixedRate(Value);
     setEnabled(wasEnabled);
 }
 

@@ -3,14 +3,23 @@
 // Timer whose interval is measured by a worker thread of its own; every tick is handed to the
 // main thread synchronously, so handlers run one at a time on the main thread and may touch
 // windows and measurement state freely. The next interval starts only after the handler has
-// returned (period = Interval + time until the tick is taken + handler time).
+// returned (period = Interval + time until the tick is taken + handler time), unless the timer
+// keeps a fixed rate.
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 class TThreadedTimer;
+
+// The moment of a fixed-rate tick that was due at Due, seen at Now: Due itself unless it has
+// passed, else the first later step of Interval from it. Ticks missed while the previous one was
+// being handled are dropped, so they never come back to back to catch up.
+std::chrono::steady_clock::time_point NextFixedRateTick(std::chrono::steady_clock::time_point Due,
+                                                        std::chrono::steady_clock::time_point Now,
+                                                        std::chrono::milliseconds Interval);
 
 // Priorities of the worker thread, from least to most urgent.
 enum class TThreadPriority {
@@ -35,6 +44,9 @@ public:
     quint32 Interval() const;
     // Only while paused; the timer disables itself around a change.
     void setInterval(quint32 Value);
+    bool FixedRate() const;
+    // Only while paused, as Interval.
+    void setFixedRate(bool Value);
 
     TThreadPriority Priority() const { return FPriority; }
     // Best effort: the system may refuse a raise in priority, which is then ignored.
@@ -76,6 +88,12 @@ public:
 
     TThreadPriority ThreadPriority() const;
     void setThreadPriority(TThreadPriority Value);
+
+    // Off: each interval starts when the handler has returned. On: ticks come every Interval
+    // counted from enabling, however long the handlers run; a tick whose moment passed while the
+    // previous one was still being handled is dropped. A change restarts a running timer.
+    bool FixedRate() const;
+    void setFixedRate(bool Value);
 
     // Whether Interval 0 runs the timer (ticks back to back); otherwise it waits for an interval.
     bool AllowZero = false;

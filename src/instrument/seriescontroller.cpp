@@ -416,6 +416,10 @@ void TSeriesController::ADCTimerTimer() {
         return;
     if (ProgramClosing)
         return;
+    // The poll keeps its rhythm through an evaluation; a tick that comes inside one (its pause
+    // lets events run) leaves it alone, and a capture ready by then is taken at the next tick.
+    if (Capture == TCapture::Evaluating)
+        return;
     const quint8 Status = Scope->HS4Status();
     View->SetDeviceStatus(Status);
     if (FStartPhase == TStartPhase::Calibrating)
@@ -427,19 +431,7 @@ void TSeriesController::ADCTimerTimer() {
 }
 
 void TSeriesController::ReadReadyCapture() {
-    {
-        View->SetADCTimer(false);
-        // The poll runs again after every evaluation, also when one fails with an exception; not
-        // once the program is closing.
-        struct TRestart {
-            TSeriesView* View;
-            ~TRestart() {
-                if (!ProgramClosing)
-                    View->SetADCTimer(true);
-            }
-        } Restart{View};
-        EvaluateCapture();
-    }
+    EvaluateCapture();
     if (Fire == TFire::AwaitingCapture && Capture == TCapture::None && !ProgramClosing)
         CompleteFire();
 }

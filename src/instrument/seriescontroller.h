@@ -30,6 +30,7 @@
 //   any             data ready, seen by the poll or before arming  -> Evaluating
 //   Evaluating      read, shown and NextShot done (or an error)    -> None
 //   Evaluating never touches the firing; a firing answered meanwhile waits until it is over.
+//   The poll runs on at its own rhythm meanwhile; its ticks do nothing until Evaluating is over.
 //   The limits are checked at every poll.
 //
 // Between pulses an automatic series is idle, waiting (pacing timer running), paused or stalled
@@ -240,8 +241,8 @@ private:
     void StopSeries();
     // A stop message first, then the series ends when Run is the series that runs.
     void EndSeries(const QString& Message, TRunId Run);
-    // The capture the oscilloscope reports ready: read, shown and followed by NextShot, with the
-    // poll stopped meanwhile; then a firing held for it goes on.
+    // The capture the oscilloscope reports ready: read, shown and followed by NextShot, while the
+    // poll's ticks do nothing; then a firing held for it goes on.
     void ReadReadyCapture();
     void EvaluateCapture();
     // Resets says how often the series' start was put back when the capture was armed.

@@ -626,6 +626,8 @@ void TFoTK470::CreateTimers() {
         return Timer;
     };
     ADCTimer = MakeTimer(QStringLiteral("ADCTimer"), ADCTimerInterval);
+    // The poll sees a capture at its own pace: the evaluation it runs must not shift its ticks.
+    ADCTimer->setFixedRate(true);
     Progtimer = MakeTimer(QStringLiteral("Progtimer"), ProgtimerInterval);
     ParamTimer = MakeTimer(QStringLiteral("ParamTimer"), ParamTimerInterval);
     Startuptimer = MakeTimer(QStringLiteral("Startuptimer"), StartuptimerInterval);

@@ -137,6 +137,73 @@ INSTANTIATE_TEST_SUITE_P(Handlers, ThreadedTimerSlowHandler,
                                            SlowHandlerCase{"ProcessingMessages", true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST(ThreadedTimer, FixedRateTickMissedWhileBusyMovesToTheNextStep) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point due{100s};
+    struct Case {
+        const char* Name;
+        Clock::duration Now; // after due
+        std::chrono::milliseconds Interval;
+        Clock::duration Next; // after due
+    };
+    for (const Case& Row :
+         {Case{"ahead of its moment", -20ms, 55ms, 0ms}, Case{"at its moment", 0ms, 55ms, 0ms},
+          Case{"just missed", 1us, 55ms, 55ms}, Case{"missed by exactly a step", 55ms, 55ms, 55ms},
+          Case{"several steps missed", 200ms, 55ms, 220ms}, Case{"interval 0", 30ms, 0ms, 30ms}}) {
+        EXPECT_EQ(NextFixedRateTick(due, due + Row.Now, Row.Interval) - due, Row.Next) << Row.Name;
+    }
+}
+
+// With a fixed rate the ticks fall on the steps of Interval counted from enabling: a handler
+// shorter than Interval does not push the ticks after it, and one that overruns several steps is
+// followed by the first step after it, never by ticks that catch up.
+struct FixedRateCase {
+    const char* Name;
+    quint32 Interval;
+    int HandlerTime;
+    std::size_t Wanted;
+};
+
+class ThreadedTimerFixedRate : public ::testing::TestWithParam<FixedRateCase> {};
+
+TEST_P(ThreadedTimerFixedRate, TicksStayOnTheStepsCountedFromEnabling) {
+    const FixedRateCase& Row = GetParam();
+    const qint64 interval = Row.Interval;
+    TickLog ticks;
+    TThreadedTimer timer;
+    timer.setInterval(Row.Interval);
+    timer.setFixedRate(true);
+    EXPECT_TRUE(timer.FixedRate());
+    timer.OnTimer = [&] {
+        ticks.begin();
+        std::this_thread::sleep_for(std::chrono::milliseconds(Row.HandlerTime));
+        ticks.end();
+    };
+    const qint64 enabledAt = ticks.Clock.elapsed();
+    timer.setEnabled(true);
+    ASSERT_TRUE(runLoopUntil([&] { return ticks.Ends.size() >= Row.Wanted; },
+                             int(Row.Wanted * (interval + Row.HandlerTime) + 3 * LateSlack)));
+    timer.setEnabled(false);
+    EXPECT_EQ(ticks.MaxRunning, 1);
+    EXPECT_GE(ticks.Starts[0] - enabledAt, interval - EarlyTolerance);
+    for (std::size_t i = 1; i < ticks.Starts.size(); ++i) {
+        const qint64 firstStepAfter =
+            enabledAt + (ticks.Ends[i - 1] - enabledAt + interval - 1) / interval * interval;
+        EXPECT_GE(ticks.Starts[i], firstStepAfter - EarlyTolerance) << "tick " << i;
+    }
+    // Counted from the handler's end, the ticks would come Interval + HandlerTime apart.
+    if (Row.HandlerTime < Row.Interval) {
+        EXPECT_LT(ticks.Starts[Row.Wanted - 1] - enabledAt,
+                  qint64(Row.Wanted) * interval + LateSlack);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, ThreadedTimerFixedRate,
+                         ::testing::Values(FixedRateCase{"ShorterThanInterval", 500, 250, 6},
+                                           FixedRateCase{"OverrunningSeveralSteps", 200, 500, 3}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // Timer B's tick is handed over while timer A's handler keeps the main thread busy; A's
 // handler then disables B (and perhaps enables it again) before the tick is taken.
 struct HandedOverCase {

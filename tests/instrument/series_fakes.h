@@ -46,6 +46,7 @@ struct FakeView : TSeriesView {
     int Clears = 0;
     bool Progtimer = false;
     bool ADCTimer = false;
+    std::vector<bool> ADCTimerSets; // every start (true) and stop (false) of the poll, in order
     bool Unsaved = false;
     std::vector<quint8> Statuses;
     QStringList Calls; // ApplyBetriebsart, SendParameters, UpdateAxes in order
@@ -80,7 +81,10 @@ struct FakeView : TSeriesView {
     void SetDeviceStatus(quint8 Status) override { Statuses.push_back(Status); }
     bool ProgtimerEnabled() const override { return Progtimer; }
     void SetProgtimer(bool Enabled) override { Progtimer = Enabled; }
-    void SetADCTimer(bool Enabled) override { ADCTimer = Enabled; }
+    void SetADCTimer(bool Enabled) override {
+        ADCTimer = Enabled;
+        ADCTimerSets.push_back(Enabled);
+    }
     void ApplyBetriebsart() override { Calls << QStringLiteral("ApplyBetriebsart"); }
     void SendParameters() override { Calls << QStringLiteral("SendParameters"); }
     void UpdateAxes() override { Calls << QStringLiteral("UpdateAxes"); }

@@ -139,8 +139,8 @@ TEST_F(SeriesFixture, ManualShotSendsSetpointsFiresAppendsAndRearms) {
     EXPECT_DOUBLE_EQ(view.ShownIc, 25.0);
     EXPECT_EQ(view.Draws, 1);
     EXPECT_TRUE(view.Unsaved);
-    EXPECT_TRUE(view.ADCTimer); // the poll goes on
-    EXPECT_EQ(scope.Starts, 2); // armed again for the next manual shot
+    EXPECT_TRUE(view.ADCTimerSets.empty()); // the evaluation leaves the poll's timer alone
+    EXPECT_EQ(scope.Starts, 2);             // armed again for the next manual shot
     EXPECT_EQ(scope.Status, 2);
     EXPECT_TRUE(view.Messages.isEmpty());
     EXPECT_FALSE(series.SeriesRunning);
@@ -664,7 +664,7 @@ TEST_F(SeriesFixture, UnreadableCaptureAppendsNothingAndNamesTheCause) {
         ASSERT_EQ(view.Messages.size(), 1);
         EXPECT_TRUE(view.Messages[0].contains(Row.Cause)) << view.Messages[0].toStdString();
         EXPECT_FALSE(series.SeriesRunning);
-        EXPECT_TRUE(view.ADCTimer);
+        EXPECT_TRUE(view.ADCTimerSets.empty());
     }
 }
 
@@ -686,6 +686,84 @@ TEST_F(SeriesFixture, PortLostMidSeriesEndsItWithAMessage) {
     EXPECT_EQ(view.Messages.size(), 1);
     series.StartStopSeries();
     EXPECT_EQ(runSeries(), 3);
+}
+
+// --- the oscilloscope poll ---
+
+// The poll runs on at its own rhythm while a capture is evaluated: it is neither stopped nor
+// started anew, so the evaluation does not shift its ticks. A tick that comes inside the
+// evaluation, where pauses and messages let events run, does nothing, not even with another
+// capture ready by then; that capture is read at the next tick.
+TEST_F(SeriesFixture, PollTickInsideAnEvaluationDoesNothingAndThePollKeepsItsRhythm) {
+    struct Case {
+        const char* Name;
+        qint32 Mode;
+        bool Overflow;        // the evaluation shows a message
+        bool StartedByAnswer; // the capture was ready when the next manual shot's answer came
+    };
+    for (const Case& Row :
+         {Case{"pause after the setpoint command", ModeOutputCharacteristic, false, false},
+          Case{"stop message of the poll's evaluation", ModeOutputCharacteristic, true, false},
+          Case{"message of an evaluation the answer began", ModeManualShot, true, true}}) {
+        SCOPED_TRACE(Row.Name);
+        SeriesRig Rig;
+        Rig.view.Mode = Row.Mode;
+        Rig.scope.Model = [&Row](const Pulse& P) {
+            ShotValues Values = DeterministicIgbt(P);
+            Values.OverV = Row.Overflow;
+            return Values;
+        };
+        Rig.series.StartInstrument(true);
+        ASSERT_EQ(Rig.view.ADCTimerSets, std::vector<bool>{true});
+        ASSERT_EQ(Rig.scope.Reads, 0);
+
+        int TicksInside = 0;
+        const auto TickInside = [&Rig, &Row, &TicksInside] {
+            if (Rig.series.CaptureState() != TSeriesController::TCapture::Evaluating)
+                return;
+            ++TicksInside;
+            // In manual mode the evaluation arms the oscilloscope again, over whatever it holds.
+            if (Row.Mode != ModeManualShot)
+                Rig.scope.Status = ScopeDataReady;
+            const size_t Shown = Rig.view.Statuses.size();
+            const int Reads = Rig.scope.Reads;
+            const QStringList Sent = Rig.device.Sent;
+            Rig.series.ADCTimerTimer();
+            EXPECT_EQ(Rig.view.Statuses.size(), Shown) << "the tick showed a state";
+            EXPECT_EQ(Rig.scope.Reads, Reads) << "the tick read a capture inside the evaluation";
+            EXPECT_EQ(Rig.device.Sent, Sent);
+            EXPECT_TRUE(Rig.view.ADCTimer) << "the poll was stopped for the evaluation";
+        };
+        Rig.whilePausing = TickInside;
+        Rig.view.WhileShowing = TickInside;
+
+        if (Row.StartedByAnswer) {
+            Rig.series.StartStopSeries();
+            Rig.answerG();
+            Rig.scope.completeCapture();
+            Rig.series.StartStopSeries(); // the next shot's answer finds the capture ready
+            Rig.answerG();
+        } else {
+            Rig.series.StartStopSeries();
+            Rig.now += 200;
+            Rig.series.ProgtimerTimer();
+            Rig.answerG();
+            Rig.poll();
+        }
+        EXPECT_EQ(Rig.scope.Reads, 1);
+        EXPECT_GE(TicksInside, 1);
+        EXPECT_EQ(Rig.view.ADCTimerSets, std::vector<bool>{true})
+            << "the evaluation stopped or restarted the poll";
+        EXPECT_TRUE(Rig.view.ADCTimer);
+
+        Rig.whilePausing = nullptr;
+        Rig.view.WhileShowing = nullptr;
+        const size_t Shown = Rig.view.Statuses.size();
+        Rig.series.ADCTimerTimer();
+        EXPECT_EQ(Rig.view.Statuses.size(), Shown + 1) << "the next tick shows the state";
+        if (Row.Mode != ModeManualShot)
+            EXPECT_EQ(Rig.scope.Reads, 2) << "the capture ready meanwhile waits for a later tick";
+    }
 }
 
 // --- start of the instrument ---

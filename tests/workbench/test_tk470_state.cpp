@@ -202,13 +202,15 @@ TEST_F(MainWindowFixture, WindowChartAndTimersAfterCreation) {
         TThreadedTimer* Timer;
         quint32 Interval;
         bool Enabled;
+        bool FixedRate; // the poll's ticks keep their rhythm through its own evaluations
     };
     for (const TimerCase& Row :
-         {TimerCase{W.ADCTimer, 55, false}, TimerCase{W.Progtimer, 200, false},
-          TimerCase{W.ParamTimer, 500, false}, TimerCase{W.Startuptimer, 1000, true},
-          TimerCase{W.InputTimer, 20, false}}) {
+         {TimerCase{W.ADCTimer, 55, false, true}, TimerCase{W.Progtimer, 200, false, false},
+          TimerCase{W.ParamTimer, 500, false, false}, TimerCase{W.Startuptimer, 1000, true, false},
+          TimerCase{W.InputTimer, 20, false, false}}) {
         EXPECT_EQ(Row.Timer->Interval(), Row.Interval) << Row.Timer->objectName().toStdString();
         EXPECT_EQ(Row.Timer->Enabled(), Row.Enabled) << Row.Timer->objectName().toStdString();
+        EXPECT_EQ(Row.Timer->FixedRate(), Row.FixedRate) << Row.Timer->objectName().toStdString();
         EXPECT_TRUE(Row.Timer->AllowZero);
     }
 
