@@ -193,7 +193,7 @@ TEST_P(ThreadedTimerFixedRate, TicksStayOnTheStepsCountedFromEnabling) {
         EXPECT_GE(ticks.Starts[i], firstStepAfter - EarlyTolerance) << "tick " << i;
     }
     // Counted from the handler's end, the ticks would come Interval + HandlerTime apart.
-    if (Row.HandlerTime < Row.Interval) {
+    if (qint64(Row.HandlerTime) < qint64(Row.Interval)) {
         EXPECT_LT(ticks.Starts[Row.Wanted - 1] - enabledAt,
                   qint64(Row.Wanted) * interval + LateSlack);
     }

@@ -761,8 +761,9 @@ TEST_F(SeriesFixture, PollTickInsideAnEvaluationDoesNothingAndThePollKeepsItsRhy
         const size_t Shown = Rig.view.Statuses.size();
         Rig.series.ADCTimerTimer();
         EXPECT_EQ(Rig.view.Statuses.size(), Shown + 1) << "the next tick shows the state";
-        if (Row.Mode != ModeManualShot)
+        if (Row.Mode != ModeManualShot) {
             EXPECT_EQ(Rig.scope.Reads, 2) << "the capture ready meanwhile waits for a later tick";
+        }
     }
 }
 

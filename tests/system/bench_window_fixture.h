@@ -6,8 +6,10 @@
 
 #include "tk470_fixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QThread>
 
 #include <algorithm>
@@ -39,8 +41,27 @@ inline bool waitFor(const std::function<bool()>& Condition, int TimeoutMs) {
     return true;
 }
 
+// Lets the window and the bench work for a while.
+inline void runFor(int Ms) {
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Clock.elapsed() < Ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    }
+}
+
 class BenchWindowTest : public MainWindowFixture {
 protected:
+    // A key pressed where the operator's focus is; a held key repeats it.
+    void press(int Key, const QString& Text = QString(), bool Repeated = false) {
+        QWidget* Target = window->focusWidget();
+        if (Target == nullptr)
+            Target = window.get();
+        QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier, Text, Repeated);
+        QApplication::sendEvent(Target, &Press);
+    }
+
     void SetUp() override {
         MainWindowFixture::SetUp();
         savedTmpdir = qgetenv("TMPDIR");

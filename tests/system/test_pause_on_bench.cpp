@@ -3,8 +3,6 @@
 
 #include "bench_window_fixture.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QRegularExpression>
 
 #include "tk470_widgets.h"
@@ -17,14 +15,6 @@ using TState = TSeriesController::TState;
 
 class KeysOnBench : public benchwindow::BenchWindowTest {
 protected:
-    // A key pressed where the operator's focus is.
-    void press(int Key) {
-        QWidget* Target = window->focusWidget();
-        if (Target == nullptr)
-            Target = window.get();
-        QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier);
-        QApplication::sendEvent(Target, &Press);
-    }
     // Load currents (0.1 A) of the pulses the bench fired, in order.
     QList<int> firedCurrents() const {
         static const QRegularExpression Current(QStringLiteral("\\bI=(\\d+)"));

@@ -7,14 +7,11 @@
 
 #include "bench_window_fixture.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QKeyEvent>
-#include <QThread>
 
 namespace {
 
+using benchwindow::runFor;
 using benchwindow::SeriesMs;
 using benchwindow::StartMs;
 using benchwindow::waitFor;
@@ -35,24 +32,10 @@ protected:
     // is far enough from the one before when that one's pulse was fired by then.
     void pressSpace(bool Repeated = false) {
         const TRunId Before = window->Series.FiringRun();
-        QWidget* Target = window->focusWidget();
-        if (Target == nullptr)
-            Target = window.get();
-        QKeyEvent Press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "),
-                        Repeated);
-        QApplication::sendEvent(Target, &Press);
+        press(Qt::Key_Space, QStringLiteral(" "), Repeated);
         const TRunId After = window->Series.FiringRun();
         if (window->GetBetriebsart() == ModeManualShot && After != NoRun && After != Before)
             ++firing;
-    }
-    // Lets the window and the bench work for a while.
-    static void runFor(int Ms) {
-        QElapsedTimer Clock;
-        Clock.start();
-        while (Clock.elapsed() < Ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QThread::msleep(1);
-        }
     }
     int pulses() const { return bench->logEntries(QStringLiteral("PULSE")).size(); }
     // Each "G" the device got is followed by exactly one pulse before the next "G", or by none

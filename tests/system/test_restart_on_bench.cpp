@@ -4,11 +4,8 @@
 
 #include "bench_window_fixture.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QKeyEvent>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <tuple>
 
@@ -16,6 +13,7 @@
 
 namespace {
 
+using benchwindow::runFor;
 using benchwindow::SeriesMs;
 using benchwindow::waitFor;
 
@@ -54,21 +52,7 @@ protected:
         window->Prompts.ShowErrorMessage = [this](const QString& Text) { messages << Text; };
         window->Prompts.ShowInfoMessage = [this](const QString& Text) { messages << Text; };
     }
-    void pressSpace() {
-        QWidget* Target = window->focusWidget();
-        if (Target == nullptr)
-            Target = window.get();
-        QKeyEvent Press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QApplication::sendEvent(Target, &Press);
-    }
-    static void runFor(int Ms) {
-        QElapsedTimer Clock;
-        Clock.start();
-        while (Clock.elapsed() < Ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QThread::msleep(1);
-        }
-    }
+    void pressSpace() { press(Qt::Key_Space, QStringLiteral(" ")); }
     int pulses() const { return bench->logEntries(QStringLiteral("PULSE")).size(); }
 
     // Starts the series, waits for its second pulse, and stops and starts it again while that
