@@ -12,12 +12,15 @@
 // counted from the moment it was enabled, whatever the handlers do, so its ticks form a fixed
 // grid: that moment is read once from the timer, and the wait is computed from the capture's
 // hand-over to the first grid tick after it, never taken from when the program's handler saw it.
+// Only when a tick due before the capture, held up by the busy program, finds it is no wait
+// granted at all.
 // Overhead: cycle - reference, as a share of the cycle: all the program's own time from the poll
-// tick that could see the capture to the next "S", beyond Timerdelay and the device's answer:
-// taking the tick late, the read-out and evaluation, drawing, the point, the next setpoint
-// command and whatever of its pause outlasts the pacing interval, getting the pacing tick to
-// "G" and the answer to "S". A capture that a late or dropped tick misses costs a whole period
-// of overhead, as it costs the operator.
+// tick that could see the capture (or from the capture, for such a held-up tick) to the next
+// "S", beyond Timerdelay and the device's answer: taking the tick late, the read-out and
+// evaluation, drawing, the point, the next setpoint command, whatever of the pause and the work
+// after it outlasts the pacing interval, getting the pacing tick to "G" and the answer to "S".
+// A capture that a late or dropped tick misses costs a whole period of overhead, as it costs
+// the operator.
 // Goal: overhead at most 5 % at 200 ms and at most 10 % at 20 ms, with the display on, at
 // 1920 x 1080; the summary says whether it holds.
 //
@@ -189,7 +192,7 @@ struct LogLine {
 struct Cycle {
     double Capture = 0;    // "S" in to the capture handed to the driver (bench)
     double GridWait = 0;   // capture handed over to the poll's first grid tick after it
-    double PollLate = 0;   // that grid tick to the poll finding the capture ready
+    double PollLate = 0;   // that grid tick (or the capture) to the poll finding it ready
     double ReadOut = 0;    // the poll finding the capture ready to the read-out's end
     double Evaluation = 0; // read-out done to the next setpoint command: drawing, the point
     double Pacing = 0;     // the pacing timer, started with the setpoint command, to its tick
@@ -212,9 +215,8 @@ struct Result {
     double PaintsPerShot = 0;        // paints of the main chart per evaluated shot
     std::map<QString, double> Trace; // mean of each timing line of the debug trace
     qint32 Samples = 0;              // of the last shot
-    // Cycles whose capture a late poll handler found before the grid tick after it: the
-    // program got it one period early by luck, and the overhead of that cycle is negative.
-    int SeenBeforeGridTick = 0;
+    // Cycles whose capture was found by the handler of a tick due before it, taken late.
+    int SeenByLateTick = 0;
     QString Failure;
 };
 
@@ -449,11 +451,14 @@ private:
             }
             Cycle C;
             C.Capture = This.Capture - This.S;
+            // A tick due before the capture but still waiting for the busy program finds it
+            // without a wait: no wait is granted then, and the program's delay after the
+            // capture is its own. Granting the wait to the next tick would credit the delay.
             const double GridTick = gridTickFrom(GridOrigin, PollPeriodMs, This.Capture);
-            C.GridWait = GridTick - This.Capture;
-            C.PollLate = Seen - GridTick;
-            if (Seen < GridTick)
-                ++R.SeenBeforeGridTick;
+            const bool LateTick = Seen < GridTick;
+            C.GridWait = LateTick ? 0.0 : GridTick - This.Capture;
+            C.PollLate = Seen - (LateTick ? This.Capture : GridTick);
+            R.SeenByLateTick += LateTick ? 1 : 0;
             C.ReadOut = ReadEnd - Seen;
             C.Evaluation = Setpoint - ReadEnd;
             C.Pacing = Tick - Setpoint;
@@ -580,8 +585,9 @@ void printSummary() {
         "\"G\" in | \"G\" answered (bench) | answer to \"S\" in. Then: the reference (Timerdelay "
         "+ answer + capture + grid wait), the overhead beyond it in %% of the cycle, the "
         "setpoint command to the end of the poll's handler (the pause and what ran in it), the "
-        "cycles whose capture a late handler found before its grid tick, and the main chart's "
-        "paints. Half the poll's period, %.1f ms, is a grid wait's mean only when the captures "
+        "cycles whose capture a tick due before it found, taken late (no grid wait granted; the "
+        "time from the capture to its finding is the program's), and the main chart's paints. Half "
+        "the poll's period, %.1f ms, is a grid wait's mean only when the captures "
         "fall at random against the grid.\n",
         PollPeriodMs / 2);
     for (const Variant& V : variants()) {
@@ -613,10 +619,10 @@ void printSummary() {
         const double Overhead = 100.0 * (Total - Ref) / Total;
         std::printf("%-28s %4.1f|%4.1f|%4.1f|%4.1f|%4.1f|%6.1f|%4.1f|%4.1f|%4.1f =%6.1f ms; ref "
                     "%6.1f (grid wait %4.1f, half period %4.1f); overhead %5.1f %%; pause %4.1f; "
-                    "early %d; %.2f paints/shot of %4.1f ms; %4.1f pulses/s\n",
+                    "late ticks %d; %.2f paints/shot of %4.1f ms; %4.1f pulses/s\n",
                     V.name().c_str(), M.Capture, M.GridWait, M.PollLate, M.ReadOut, M.Evaluation,
                     M.Pacing, M.TickToG, M.Answer, M.AnswerToS, Total, Ref, M.GridWait,
-                    PollPeriodMs / 2, Overhead, M.Pause, R.SeenBeforeGridTick, R.PaintsPerShot,
+                    PollPeriodMs / 2, Overhead, M.Pause, R.SeenByLateTick, R.PaintsPerShot,
                     mean(R.Replots), 1000.0 / Total);
         if (V.Display && V.Size == FullScreen) {
             const double Goal = V.Timerdelay < 100 ? GoalFast : GoalSlow;
