@@ -5,24 +5,28 @@
 // at 1920 x 1080.
 //
 // Cycle: the time from one "S" to the next, as the bench receives them.
-// Reference, what the program cannot shorten, per cycle, all of it from outside the program:
-// Timerdelay + the device's answer time to "G" + the capture time + half the oscilloscope poll's
-// fixed period of 55 ms, which is what a poll at that period adds on average before it sees a
-// capture ready. The answer time (from "G" in to the answer out) and the capture time (from "S"
-// in to the capture handed to the driver) are taken on the bench's side of the wire from its
-// timed traffic log. Nothing the program does moves the reference.
-// Overhead: cycle - reference, as a share of the cycle. What the program does in it: the
-// read-out and evaluation, drawing, the point, the next setpoint command and its pause, getting
-// the tick of the pacing timer to "G" and the answer to "S", and whatever of the poll's wait
-// beyond half a period its own timing causes.
+// Reference, what the program cannot shorten, per cycle: Timerdelay + the device's answer time
+// to "G" + the capture time + the wait from the capture to the next tick of the oscilloscope
+// poll. The answer time ("G" in to the answer out) and the capture time ("S" in to the capture
+// handed to the driver) come from the bench's timed traffic log. The poll ticks every 55 ms
+// counted from the moment it was enabled, whatever the handlers do, so its ticks form a fixed
+// grid: that moment is read once from the timer, and the wait is computed from the capture's
+// hand-over to the first grid tick after it, never taken from when the program's handler saw it.
+// Only when a tick due before the capture, held up by the busy program, finds it is no wait
+// granted at all.
+// Overhead: cycle - reference, as a share of the cycle: all the program's own time from the poll
+// tick that could see the capture (or from the capture, for such a held-up tick) to the next
+// "S", beyond Timerdelay and the device's answer: taking the tick late, the read-out and
+// evaluation, drawing, the point, the next setpoint command, whatever of the pause and the work
+// after it outlasts the pacing interval, getting the pacing tick to "G" and the answer to "S".
+// A capture that a late or dropped tick misses costs a whole period of overhead, as it costs
+// the operator.
 // Goal: overhead at most 5 % at 200 ms and at most 10 % at 20 ms, with the display on, at
 // 1920 x 1080; the summary says whether it holds.
 //
-// The poll keeps its rhythm of 55 ms through the evaluations, so a series settles on a whole
-// number of poll periods per cycle: the capture is seen at the first poll after it is ready. The
-// program's own time in a cycle changes nothing until it pushes the capture past that poll, and
-// then costs a whole period. The printed breakdown shows where each cycle's time goes, the
-// poll's measured wait among it.
+// A series settles on a whole number of poll periods per cycle, so the mean grid wait depends on
+// the phase of the capture against the grid; half the period is printed beside it only for
+// comparison. The printed breakdown shows where each cycle's time goes.
 // A last run with the debug trace on prints the program's own timing lines beside what this
 // benchmark measured for the same steps.
 
@@ -45,6 +49,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -68,7 +73,7 @@ namespace {
 // The window's size at creation, which it keeps without stored bounds.
 const QSize DesignSize(640, 480);
 const QSize FullScreen(1920, 1080);
-// The oscilloscope poll's fixed period; on average a capture waits half of it to be seen.
+// The oscilloscope poll's fixed period; the program must run its poll at it.
 constexpr double PollPeriodMs = 55.0;
 constexpr int WarmUpCycles = 2;
 constexpr int CyclesFast = 40; // at 20 ms
@@ -79,9 +84,19 @@ constexpr int CheckEveryMs = 5;
 constexpr double GoalFast = 10.0; // % at 20 ms
 constexpr double GoalSlow = 5.0;  // % at 200 ms
 
+// The program, this benchmark and the bench's timed log all read the steady clock
+// (CLOCK_MONOTONIC, shared by the processes on a machine), so their moments compare directly.
+double msOf(std::chrono::steady_clock::time_point T) {
+    return std::chrono::duration<double, std::milli>(T.time_since_epoch()).count();
+}
+
 double nowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+    return msOf(std::chrono::steady_clock::now());
+}
+
+// The first tick of a poll's grid (Origin + k * Period, k >= 1) at or after T.
+double gridTickFrom(double Origin, double Period, double T) {
+    return Origin + std::max(1.0, std::ceil((T - Origin) / Period)) * Period;
 }
 
 // Lets the program's own event loop run, as in the program, until Condition holds.
@@ -176,7 +191,8 @@ struct LogLine {
 // Where one cycle's time went, in ms; the parts add up to the cycle.
 struct Cycle {
     double Capture = 0;    // "S" in to the capture handed to the driver (bench)
-    double PollWait = 0;   // capture handed over to the poll finding it ready
+    double GridWait = 0;   // capture handed over to the poll's first grid tick after it
+    double PollLate = 0;   // that grid tick (or the capture) to the poll finding it ready
     double ReadOut = 0;    // the poll finding the capture ready to the read-out's end
     double Evaluation = 0; // read-out done to the next setpoint command: drawing, the point
     double Pacing = 0;     // the pacing timer, started with the setpoint command, to its tick
@@ -184,11 +200,11 @@ struct Cycle {
     double Answer = 0;     // "G" in to its answer out (bench)
     double AnswerToS = 0;  // answer out to "S" in: the program takes the answer and arms
     // Not part of the sum: the setpoint command to the end of the poll's handler (the pause and
-    // what runs in it), and from there to the poll finding the next capture.
+    // what runs in it).
     double Pause = 0;
-    double PollRestartToSeen = 0;
     double total() const {
-        return Capture + PollWait + ReadOut + Evaluation + Pacing + TickToG + Answer + AnswerToS;
+        return Capture + GridWait + PollLate + ReadOut + Evaluation + Pacing + TickToG + Answer +
+               AnswerToS;
     }
 };
 
@@ -199,6 +215,8 @@ struct Result {
     double PaintsPerShot = 0;        // paints of the main chart per evaluated shot
     std::map<QString, double> Trace; // mean of each timing line of the debug trace
     qint32 Samples = 0;              // of the last shot
+    // Cycles whose capture was found by the handler of a tick due before it, taken late.
+    int SeenByLateTick = 0;
     QString Failure;
 };
 
@@ -312,6 +330,12 @@ public:
         const size_t PollEndStart = PollEnd.size();
         const size_t Wanted = WarmUpCycles + V.cycles() + 1;
         Messages.clear();
+        const TThreadedTimer& Poll = *W.ADCTimer;
+        if (!Poll.Enabled() || !Poll.FixedRate() || double(Poll.Interval()) != PollPeriodMs) {
+            R.Failure = "the oscilloscope poll does not run at a fixed rate of 55 ms";
+            return R;
+        }
+        const double GridOrigin = msOf(Poll.EnabledAt());
 
         // Counted in the program: reading the log meanwhile would load the loop it measures.
         W.StartStopSeries();
@@ -323,6 +347,10 @@ public:
         DebugModus = false;
         if (!Messages.isEmpty()) {
             R.Failure = "the series stopped: " + Messages.join(" | ");
+            return R;
+        }
+        if (msOf(Poll.EnabledAt()) != GridOrigin || !Poll.Enabled()) {
+            R.Failure = "the oscilloscope poll was restarted during the series";
             return R;
         }
 
@@ -337,7 +365,7 @@ public:
         R.PaintsPerShot =
             P.ReadEnd.empty() ? 0.0 : double(R.Replots.size()) / double(P.ReadEnd.size());
         R.Samples = W.Schuss->Count;
-        cycles(V, readLog().mid(LogStart), P, R);
+        cycles(V, readLog().mid(LogStart), GridOrigin, P, R);
         if (V.Trace)
             R.Trace = traceTimes(W.Debugmemo->toPlainText());
         return R;
@@ -386,7 +414,8 @@ private:
     }
 
     // Splits each cycle after the warm-up into its parts; pulse k's capture opens cycle k.
-    static void cycles(const Variant& V, const QVector<LogLine>& Log, const Probes& P, Result& R) {
+    static void cycles(const Variant& V, const QVector<LogLine>& Log, double GridOrigin,
+                       const Probes& P, Result& R) {
         struct Pulse {
             double S = 0, Capture = -1, G = -1, Answer = -1;
         };
@@ -415,15 +444,21 @@ private:
             const double Setpoint = firstFrom(P.Setpoint, ReadEnd);
             const double Tick = firstFrom(P.Ticks, Setpoint);
             const double PollEnd = firstFrom(P.PollEnd, ReadEnd);
-            const double NextSeen = firstFrom(P.Seen, Next.S);
             if (This.Capture < 0 || Seen < 0 || ReadEnd < 0 || Setpoint < 0 || Tick < 0 ||
-                PollEnd < 0 || NextSeen < 0 || Next.G < Tick || Next.Answer < Next.G) {
+                PollEnd < 0 || Next.G < Tick || Next.Answer < Next.G) {
                 R.Failure = "a cycle without all its events";
                 return;
             }
             Cycle C;
             C.Capture = This.Capture - This.S;
-            C.PollWait = Seen - This.Capture;
+            // A tick due before the capture but still waiting for the busy program finds it
+            // without a wait: no wait is granted then, and the program's delay after the
+            // capture is its own. Granting the wait to the next tick would credit the delay.
+            const double GridTick = gridTickFrom(GridOrigin, PollPeriodMs, This.Capture);
+            const bool LateTick = Seen < GridTick;
+            C.GridWait = LateTick ? 0.0 : GridTick - This.Capture;
+            C.PollLate = Seen - (LateTick ? This.Capture : GridTick);
+            R.SeenByLateTick += LateTick ? 1 : 0;
             C.ReadOut = ReadEnd - Seen;
             C.Evaluation = Setpoint - ReadEnd;
             C.Pacing = Tick - Setpoint;
@@ -431,7 +466,6 @@ private:
             C.Answer = Next.Answer - Next.G;
             C.AnswerToS = Next.S - Next.Answer;
             C.Pause = PollEnd - Setpoint;
-            C.PollRestartToSeen = NextSeen - PollEnd;
             R.Cycles.push_back(C);
             if (static_cast<int>(R.Cycles.size()) == V.cycles())
                 break;
@@ -508,7 +542,7 @@ const Result& measured(const Variant& V) {
 }
 
 double reference(const Variant& V, const Cycle& C) {
-    return V.Timerdelay + C.Answer + C.Capture + PollPeriodMs / 2;
+    return V.Timerdelay + C.Answer + C.Capture + C.GridWait;
 }
 
 void report(benchmark::State& State, const Variant& V, bool Reference) {
@@ -546,12 +580,15 @@ std::vector<Variant> variants() {
 void printSummary() {
     std::printf(
         "\nPer pulse, mean ms. The cycle from one \"S\" to the next is the sum of: capture "
-        "(bench) | poll's wait | read-out | evaluation to the next setpoint command | pacing "
-        "timer | its tick to \"G\" in | \"G\" answered (bench) | answer to \"S\" in. Then: the "
-        "reference (Timerdelay + answer + capture + %.1f, half the poll's period), the overhead "
-        "beyond it in %% of the cycle, the setpoint command to the end of the poll's handler "
-        "(the pause and what ran in it), that end to the poll finding the next capture, and the "
-        "main chart's paints.\n",
+        "(bench) | its wait for the poll's next grid tick | that tick to the poll finding it "
+        "ready | read-out | evaluation to the next setpoint command | pacing timer | its tick to "
+        "\"G\" in | \"G\" answered (bench) | answer to \"S\" in. Then: the reference (Timerdelay "
+        "+ answer + capture + grid wait), the overhead beyond it in %% of the cycle, the "
+        "setpoint command to the end of the poll's handler (the pause and what ran in it), the "
+        "cycles whose capture a tick due before it found, taken late (no grid wait granted; the "
+        "time from the capture to its finding is the program's), and the main chart's paints. Half "
+        "the poll's period, %.1f ms, is a grid wait's mean only when the captures "
+        "fall at random against the grid.\n",
         PollPeriodMs / 2);
     for (const Variant& V : variants()) {
         const auto Found = results().find(V.name());
@@ -562,7 +599,8 @@ void printSummary() {
         double Ref = 0;
         for (const Cycle& C : R.Cycles) {
             M.Capture += C.Capture;
-            M.PollWait += C.PollWait;
+            M.GridWait += C.GridWait;
+            M.PollLate += C.PollLate;
             M.ReadOut += C.ReadOut;
             M.Evaluation += C.Evaluation;
             M.Pacing += C.Pacing;
@@ -570,22 +608,22 @@ void printSummary() {
             M.Answer += C.Answer;
             M.AnswerToS += C.AnswerToS;
             M.Pause += C.Pause;
-            M.PollRestartToSeen += C.PollRestartToSeen;
             Ref += reference(V, C);
         }
         const double N = static_cast<double>(R.Cycles.size());
-        for (double* Part : {&M.Capture, &M.PollWait, &M.ReadOut, &M.Evaluation, &M.Pacing,
-                             &M.TickToG, &M.Answer, &M.AnswerToS, &M.Pause, &M.PollRestartToSeen})
+        for (double* Part : {&M.Capture, &M.GridWait, &M.PollLate, &M.ReadOut, &M.Evaluation,
+                             &M.Pacing, &M.TickToG, &M.Answer, &M.AnswerToS, &M.Pause})
             *Part /= N;
         Ref /= N;
         const double Total = M.total();
         const double Overhead = 100.0 * (Total - Ref) / Total;
-        std::printf("%-28s %4.1f|%5.1f|%4.1f|%4.1f|%6.1f|%4.1f|%4.1f|%4.1f =%6.1f ms; ref "
-                    "%6.1f; overhead %5.1f %%; pause %4.1f, then %4.1f to the next; "
-                    "%.2f paints/shot of %4.1f ms; %4.1f pulses/s\n",
-                    V.name().c_str(), M.Capture, M.PollWait, M.ReadOut, M.Evaluation, M.Pacing,
-                    M.TickToG, M.Answer, M.AnswerToS, Total, Ref, Overhead, M.Pause,
-                    M.PollRestartToSeen, R.PaintsPerShot, mean(R.Replots), 1000.0 / Total);
+        std::printf("%-28s %4.1f|%4.1f|%4.1f|%4.1f|%4.1f|%6.1f|%4.1f|%4.1f|%4.1f =%6.1f ms; ref "
+                    "%6.1f (grid wait %4.1f, half period %4.1f); overhead %5.1f %%; pause %4.1f; "
+                    "late ticks %d; %.2f paints/shot of %4.1f ms; %4.1f pulses/s\n",
+                    V.name().c_str(), M.Capture, M.GridWait, M.PollLate, M.ReadOut, M.Evaluation,
+                    M.Pacing, M.TickToG, M.Answer, M.AnswerToS, Total, Ref, M.GridWait,
+                    PollPeriodMs / 2, Overhead, M.Pause, R.SeenByLateTick, R.PaintsPerShot,
+                    mean(R.Replots), 1000.0 / Total);
         if (V.Display && V.Size == FullScreen) {
             const double Goal = V.Timerdelay < 100 ? GoalFast : GoalSlow;
             std::printf("  goal at %d ms, display on, 1920 x 1080: overhead at most %.0f %%: %s\n",

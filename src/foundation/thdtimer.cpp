@@ -118,6 +118,11 @@ void TTimerThread::setFixedRate(bool Value) {
     FState->FixedRate = Value;
 }
 
+std::chrono::steady_clock::time_point TTimerThread::EnabledAt() const {
+    std::lock_guard lock(FState->Lock);
+    return FState->StartedAt;
+}
+
 void TTimerThread::setPriority(TThreadPriority Value) {
     FPriority = Value;
     pid_t id;
@@ -258,6 +263,10 @@ void TThreadedTimer::setFixedRate(bool Value) {
     setEnabled(false);
     FThread->setFixedRate(Value);
     setEnabled(wasEnabled);
+}
+
+std::chrono::steady_clock::time_point TThreadedTimer::EnabledAt() const {
+    return FThread->EnabledAt();
 }
 
 TThreadPriority TThreadedTimer::ThreadPriority() const {

@@ -47,6 +47,7 @@ public:
     bool FixedRate() const;
     // Only while paused, as Interval.
     void setFixedRate(bool Value);
+    std::chrono::steady_clock::time_point EnabledAt() const;
 
     TThreadPriority Priority() const { return FPriority; }
     // Best effort: the system may refuse a raise in priority, which is then ignored.
@@ -94,6 +95,11 @@ public:
     // previous one was still being handled is dropped. A change restarts a running timer.
     bool FixedRate() const;
     void setFixedRate(bool Value);
+
+    // The steady-clock moment the timer last started counting: its enabling, or the restart by a
+    // change of Interval or FixedRate. A fixed rate ticks at this moment + k * Interval
+    // (k = 1, 2, ...). The clock's epoch until the timer first runs.
+    std::chrono::steady_clock::time_point EnabledAt() const;
 
     // Whether Interval 0 runs the timer (ticks back to back); otherwise it waits for an interval.
     bool AllowZero = false;

@@ -204,6 +204,69 @@ INSTANTIATE_TEST_SUITE_P(Handlers, ThreadedTimerFixedRate,
                                            FixedRateCase{"OverrunningSeveralSteps", 200, 500, 3}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// EnabledAt is the origin of a fixed rate's steps, read by whoever needs to know when the ticks
+// fall: it moves when the timer starts counting again, and only then, and the first tick after
+// it comes a full Interval later.
+struct EnabledAtCase {
+    const char* Name;
+    void (*Change)(TThreadedTimer&);
+    bool Moves;
+};
+
+class ThreadedTimerEnabledAt : public ::testing::TestWithParam<EnabledAtCase> {};
+
+TEST_P(ThreadedTimerEnabledAt, IsTheMomentTheTimerLastStartedCounting) {
+    using Clock = std::chrono::steady_clock;
+    constexpr quint32 interval = 300;
+    TThreadedTimer timer;
+    timer.setInterval(interval);
+    timer.setFixedRate(true);
+    EXPECT_EQ(timer.EnabledAt(), Clock::time_point{});
+    std::vector<Clock::time_point> ticks;
+    timer.OnTimer = [&] { ticks.push_back(Clock::now()); };
+    const Clock::time_point beforeEnabling = Clock::now();
+    timer.setEnabled(true);
+    const Clock::time_point enabled = timer.EnabledAt();
+    EXPECT_GE(enabled, beforeEnabling);
+    EXPECT_LE(enabled, Clock::now());
+    // The clock must have moved, so a moved origin can be told from the first one.
+    while (Clock::now() <= enabled) {
+    }
+    const Clock::time_point beforeChange = Clock::now();
+    GetParam().Change(timer);
+    const Clock::time_point afterChange = Clock::now();
+    const Clock::time_point origin = timer.EnabledAt();
+    if (GetParam().Moves) {
+        EXPECT_GE(origin, beforeChange);
+        EXPECT_LE(origin, afterChange);
+    } else {
+        EXPECT_EQ(origin, enabled);
+    }
+    ASSERT_TRUE(runLoopUntil([&] { return !ticks.empty(); }, int(interval) + 3 * LateSlack));
+    timer.setEnabled(false);
+    const Clock::duration step = std::chrono::milliseconds(timer.Interval());
+    EXPECT_GE(ticks.front(), origin + step);
+    EXPECT_LT(ticks.front(), origin + step + std::chrono::milliseconds(LateSlack));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThreadedTimerEnabledAt,
+    ::testing::Values(EnabledAtCase{"EnabledAgainWhileEnabled",
+                                    [](TThreadedTimer& T) { T.setEnabled(true); }, false},
+                      EnabledAtCase{"SameInterval",
+                                    [](TThreadedTimer& T) { T.setInterval(T.Interval()); }, false},
+                      EnabledAtCase{"DisabledAndEnabled",
+                                    [](TThreadedTimer& T) {
+                                        T.setEnabled(false);
+                                        T.setEnabled(true);
+                                    },
+                                    true},
+                      EnabledAtCase{"NewInterval", [](TThreadedTimer& T) { T.setInterval(200); },
+                                    true},
+                      EnabledAtCase{"FixedRateSwitchedOff",
+                                    [](TThreadedTimer& T) { T.setFixedRate(false); }, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // Timer B's tick is handed over while timer A's handler keeps the main thread busy; A's
 // handler then disables B (and perhaps enables it again) before the tick is taken.
 struct HandedOverCase {
