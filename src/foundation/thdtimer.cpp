@@ -243,13 +243,16 @@ quint32 TThreadedTimer::Interval() const {
     return FThread->Interval();
 }
 
-void TThreadedTimer::setInterval(quint32 Value) {
-    if (Value == FThread->Interval())
-        return;
+void TThreadedTimer::changePaused(const std::function<void()>& Change) {
     const bool wasEnabled = FEnabled;
     setEnabled(false);
-    FThread->setInterval(Value);
+    Change();
     setEnabled(wasEnabled);
+}
+
+void TThreadedTimer::setInterval(quint32 Value) {
+    if (Value != FThread->Interval())
+        changePaused([&] { FThread->setInterval(Value); });
 }
 
 bool TThreadedTimer::FixedRate() const {
@@ -257,12 +260,8 @@ bool TThreadedTimer::FixedRate() const {
 }
 
 void TThreadedTimer::setFixedRate(bool Value) {
-    if (Value == FThread->FixedRate())
-        return;
-    const bool wasEnabled = FEnabled;
-    setEnabled(false);
-    FThread->setFixedRate(Value);
-    setEnabled(wasEnabled);
+    if (Value != FThread->FixedRate())
+        changePaused([&] { FThread->setFixedRate(Value); });
 }
 
 std::chrono::steady_clock::time_point TThreadedTimer::EnabledAt() const {

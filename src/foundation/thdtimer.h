@@ -110,6 +110,8 @@ private:
     friend class TTimerThread;
     // Takes a handed-over tick on the main thread.
     void DoTimer();
+    // Changes the worker's schedule while it is paused, so a running timer counts anew.
+    void changePaused(const std::function<void()>& Change);
 
     bool FEnabled = false;
     bool FDestroying = false;
