@@ -6,11 +6,13 @@
 // Properties:
 // - the answers do not depend on how the bytes arrive: the stream in pieces gives the same
 //   answers, drops the same noise and leaves the same unfinished rest as the stream in one piece;
-// - an answer begins at its letter, holds no other letter and no line break, and ends with its
-//   "#"; after its letter and the character that follows it, an error report or a calibration
-//   answer holds only digits, signs and commas, a parameter answer only printable characters;
+// - an answer begins at its letter, holds no other letter (but for the character right after an
+//   "E", which is the report's own, letter or not) and no line break, and ends with its "#";
+//   after its letter and the character that follows it, an error report or a calibration answer
+//   holds only digits, signs and commas, a parameter answer only printable characters;
 // - a well-formed answer after any stream is taken exactly as it was sent, after the stream's own
-//   answers;
+//   answers; only an "E" still waiting at the stream's end takes the answer's letter as its own
+//   second character, and then the two are one error report or noise;
 // - a parameter answer is taken only when it has all its values, each a whole decimal number
 //   within 32 bits followed by a comma, and a current range from 0 to 3; a calibration answer
 //   never has more than its eighteen values, and each value read is the number that stands there.
@@ -63,7 +65,8 @@ void checkForm(const QByteArray& answer) {
     FUZZ_REQUIRE(answer.size() >= 2 && isLetter(answer.front()) && answer.endsWith('#'),
                  show(answer));
     for (qsizetype i = 1; i < answer.size(); ++i)
-        FUZZ_REQUIRE(!isLetter(answer[i]) && answer[i] != '\r' && answer[i] != '\n' &&
+        FUZZ_REQUIRE((!isLetter(answer[i]) || (i == 1 && answer.front() == 'E')) &&
+                         answer[i] != '\r' && answer[i] != '\n' &&
                          (answer[i] != '#' || i == answer.size() - 1),
                      show(answer));
     for (qsizetype i = 2; i < answer.size() - 1; ++i) {
@@ -80,7 +83,20 @@ const QByteArray wellFormed[] = {
     "K:20012,-480,40021,350,100037,-220,200054,500,1003,-20,2006,15,4011,-12,8019,18,200043,-100,"
     "#\r\n",
     "E3#\r\n",
+    // Error reports whose second character is no digit: a letter, answer letters included.
+    "EG#\r\n",
+    "EK#\r\n",
+    "EA#\r\n",
+    "E#\r\n",
 };
+
+// Whether the text still waiting for its "#" at the end of Stream ends with an "E" (line breaks
+// are no part of an answer).
+bool waitsWithE(const QByteArray& stream) {
+    QByteArray waiting = stream.mid(stream.lastIndexOf('#') + 1);
+    waiting.replace('\r', QByteArray()).replace('\n', QByteArray());
+    return waiting.endsWith('E');
+}
 
 const QRegularExpression& wholeNumber() {
     static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
@@ -149,18 +165,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray& sent = wellFormed[(data[0] >> 1) % std::size(wellFormed)];
     const Received followed = cut(stream + sent, data[0] | 1);
     std::vector<QByteArray> before = followed.answers;
-    FUZZ_REQUIRE(!before.empty() && before.back() == sent.chopped(2), show(stream + sent));
-    before.pop_back();
+    if (waitsWithE(stream)) {
+        if (before.size() > whole.answers.size()) {
+            FUZZ_REQUIRE(before.back() == 'E' + sent.chopped(2), show(stream + sent));
+            before.pop_back();
+        }
+    } else {
+        FUZZ_REQUIRE(!before.empty() && before.back() == sent.chopped(2), show(stream + sent));
+        before.pop_back();
+    }
     FUZZ_REQUIRE(before == whole.answers, show(stream + sent));
 
     for (const QByteArray& line : whole.answers) {
         checkForm(line);
         switch (ClassifyAnswer(line)) {
-        case TAnswerKind::Error:
-            FUZZ_REQUIRE(line.contains('E'), show(line));
-            if (const std::optional<int> digit = ErrorDigit(line))
-                FUZZ_REQUIRE(*digit >= 0 && *digit <= 9, show(line));
+        case TAnswerKind::Error: {
+            // The report's digit is its second character; anything else there, a letter
+            // included, is an unknown error.
+            FUZZ_REQUIRE(line.front() == 'E', show(line));
+            const char second = line.at(1);
+            FUZZ_REQUIRE(ErrorDigit(line) == (second >= '0' && second <= '9'
+                                                  ? std::optional<int>(second - '0')
+                                                  : std::nullopt),
+                         show(line));
             break;
+        }
         case TAnswerKind::Parameters:
             checkParameters(line, false);
             checkParameters(line, true);

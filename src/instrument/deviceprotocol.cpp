@@ -47,17 +47,20 @@ bool MayStandIn(char Letter, char C) {
     return Letter == ParameterLetter ? IsPrintable(C) : IsValueByte(C);
 }
 
-qsizetype LastAnswerLetter(QByteArrayView Text) {
+// Where the last answer of Text begins: at its last letter, or at the "E" right before that
+// letter, since whatever follows an "E" is its report's second character ("EG#", "EK#" are
+// error reports, not a parameter or calibration answer after noise). -1 when Text holds no letter.
+qsizetype LastAnswerStart(QByteArrayView Text) {
     for (qsizetype At = Text.size() - 1; At >= 0; --At)
         if (IsAnswerLetter(Text.at(At)))
-            return At;
+            return At > 0 && Text.at(At - 1) == ErrorLetter ? At - 1 : At;
     return -1;
 }
 
 // Where the answer of a line (its "#" last, line breaks removed) begins; -1 when the line holds
 // none.
 qsizetype AnswerStart(const QByteArray& Line) {
-    const qsizetype At = LastAnswerLetter(Line);
+    const qsizetype At = LastAnswerStart(Line);
     if (At < 0)
         return -1;
     const qsizetype End = Line.endsWith(AnswerEnd) ? Line.size() - 1 : Line.size();
@@ -124,7 +127,7 @@ std::optional<QByteArray> TakeAnswer(QByteArray& Buffer, qsizetype& Noise) {
 
 qsizetype DropNoiseBeforeAnswer(QByteArray& Buffer) {
     const qsizetype Waiting = Buffer.lastIndexOf(AnswerEnd) + 1;
-    const qsizetype Letter = LastAnswerLetter(QByteArrayView(Buffer).sliced(Waiting));
+    const qsizetype Letter = LastAnswerStart(QByteArrayView(Buffer).sliced(Waiting));
     if (Letter <= 0)
         return 0;
     const qsizetype Noise = NoiseBytes(QByteArrayView(Buffer).sliced(Waiting, Letter));

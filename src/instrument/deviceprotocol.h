@@ -52,14 +52,15 @@ QString SetpointCommand(const TSetpointCommandValues& Values, bool Use_Risetime)
 std::optional<QByteArray> TakeAnswerLine(QByteArray& Buffer);
 
 // The next answer cut off the front of Buffer, from its letter to its "#", CR and LF removed.
-// An answer begins at its letter "E", "G" or "K"; a later letter begins another. After the
+// An answer begins at its letter "E", "G" or "K"; a later letter begins another, except the
+// character right after an "E", which is always that error report's own ("EG#"). After the
 // letter come one character of the device's choice, then digits, signs and commas (in a
 // parameter answer any printable character: one spoilt on the way is still taken, and found
 // unreadable). What stands before an answer, and text up to a "#" that holds none, is line
 // noise: dropped, its bytes (line breaks aside) added to Noise. Text without its "#" stays.
 std::optional<QByteArray> TakeAnswer(QByteArray& Buffer, qsizetype& Noise);
-// Drops what stands before the last letter of the text that still waits for its "#": it can
-// belong to no answer any more. Returns the bytes dropped, line breaks aside.
+// Drops what stands before the last answer's start in the text that still waits for its "#":
+// it can belong to no answer any more. Returns the bytes dropped, line breaks aside.
 qsizetype DropNoiseBeforeAnswer(QByteArray& Buffer);
 
 enum class TAnswerKind { Ignored, Error, Parameters, Calibration };

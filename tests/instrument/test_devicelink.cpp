@@ -117,11 +117,18 @@ TEST_F(LinkFixture, ErrorReportsShowTheConfiguredTextOfTheirDigit) {
     Link.DeviceErrorTexts[3] = QStringLiteral("Übertemperatur");
     OpenQuietly();
     SignalLog Reported(Link, &TDeviceLink::DeviceErrorReported);
-    Port.Deliver("E3#E4#E#EA#");
-    EXPECT_EQ(Errors,
-              QStringList({"Übertemperatur", "E4", "Unbekannter Fehler", "Unbekannter Fehler"}));
-    EXPECT_EQ(Reported, QList<int>({3, 4, -1, -1}));
-    EXPECT_FALSE(Link.GAnswered);
+    // A letter after the "E", the answer letters included, is no digit: an error all the same.
+    Port.Deliver("E3#E4#E#EA#EG#EK#");
+    const QString Unknown = QStringLiteral("Unbekannter Fehler");
+    EXPECT_EQ(Errors, QStringList({"Übertemperatur", "E4", Unknown, Unknown, Unknown, Unknown}));
+    EXPECT_EQ(Reported, QList<int>({3, 4, -1, -1, -1, -1}));
+    // Byte by byte, after noise: the "E" that waits makes the letter after it its own.
+    for (char Byte : QByteArray("zzEG#\r\nxEK#"))
+        Port.Deliver(QByteArray(1, Byte));
+    EXPECT_EQ(Errors.mid(6), QStringList({Unknown, Unknown}));
+    EXPECT_FALSE(Link.GAnswered || Link.GAnswerDropped);
+    EXPECT_FALSE(HS4.DeviceCalibrated);
+    EXPECT_TRUE(Infos.isEmpty());
 }
 
 TEST_F(LinkFixture, CalibrationLineWithAnEIsOnlyAnError) {

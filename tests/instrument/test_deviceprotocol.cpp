@@ -84,6 +84,14 @@ TEST(DeviceProtocol, AnAnswerBeginsAtItsLetterAndHoldsWhatItsKindHolds) {
         {"E3#zz", {"E3#"}, 0, "zz"},
         {"E3#\r\nzzK", {"E3#"}, 2, "K"},
         {"E3#G:1,2\r\n", {"E3#"}, 0, "G:1,2\r\n"},
+        // A letter right after an "E" is that report's own second character.
+        {"EG#EK#EE#", {"EG#", "EK#", "EE#"}, 0, ""},
+        {"xxEG#", {"EG#"}, 2, ""},
+        {"EEG#", {"EG#"}, 1, ""},
+        {"EK,1,2,#", {"EK,1,2,#"}, 0, ""},
+        {"EG:1,2,#", {}, 8, ""},
+        {"zzEG", {}, 2, "EG"},
+        {"zzE", {}, 2, "E"},
     };
     for (const Case& Row : Cases) {
         QByteArray Buffer = Row.Received;
@@ -109,6 +117,8 @@ TEST(DeviceProtocol, LinesAreKnownByTheirLetters) {
         {"E3#", TAnswerKind::Error, 3},
         {"E#", TAnswerKind::Error, std::nullopt},
         {"EX#", TAnswerKind::Error, std::nullopt},
+        {"EG#", TAnswerKind::Error, std::nullopt},
+        {"EK#", TAnswerKind::Error, std::nullopt},
         {"xxE9#", TAnswerKind::Error, 9},
         {"K:200,E,7,#", TAnswerKind::Error, std::nullopt},
         {"G:250,E2,#", TAnswerKind::Error, 2},
