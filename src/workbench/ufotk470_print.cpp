@@ -4,18 +4,24 @@
 #include "ufotk470.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTemporaryDir>
 
 #include <qcustomplot.h>
 
+#include <memory>
+
 #include "qnlib_translator.h"
+#include "safesave.h"
 #include "tk470_widgets.h"
 
 namespace {
 
 const QString PrintTitlePrompt = QStringLiteral("Titel für Ausdruck");
+const QString PrintFailureText = QStringLiteral("Ausdruck konnte nicht gespeichert werden");
 // Margin of the chart on every side of the page, as a part of the page.
 constexpr double PrintMargin = 0.05;
 constexpr int TitlePointSize = 14;
@@ -23,6 +29,92 @@ constexpr int TitlePointSize = 14;
 constexpr double PrintScale = 4.0;
 // The size a chart that is not on the screen is printed at.
 const QSize UnshownChartSize(800, 600);
+// The file the PDF engine writes into, inside a temporary folder of its own. Without the ".pdf"
+// suffix the printer's output format stays as the operator chose it.
+const QString PaintedPdfName = QStringLiteral("Ausdruck");
+
+// A print into a PDF file: Qt's PDF engine empties the chosen file as soon as painting begins and
+// does not tell when a write fails. So the engine writes into a temporary folder of the user's own,
+// and only a whole PDF replaces the chosen file, through the checked writer, which also keeps the
+// old file's owner and mode and reports a failure. The private folder rather than a file beside
+// the chosen one: a print cut short by a crash leaves nothing half-written among the operator's
+// files. Preview pages and prints on a printer are painted as before.
+class TPdfFileOutput {
+public:
+    explicit TPdfFileOutput(QPrinter* Printer) : Printer(Printer) {}
+    ~TPdfFileOutput() { NameChosenFile(); }
+    TPdfFileOutput(const TPdfFileOutput&) = delete;
+    TPdfFileOutput& operator=(const TPdfFileOutput&) = delete;
+
+    // Begins Painter on the printer; false when there is nothing to paint on (a print into a PDF
+    // file that cannot begin has been reported).
+    bool Begin(QPainter& Painter);
+    // Ends Painter; a print into a PDF file then replaces the chosen file or reports why not.
+    void End(QPainter& Painter);
+
+private:
+    // The printer names the operator's file again, for the next print from the same preview.
+    void NameChosenFile();
+    void ReportFailure() const;
+
+    QPrinter* Printer;
+    // The chosen PDF file while the engine writes into the temporary folder; empty otherwise.
+    QString FileName;
+    std::unique_ptr<QTemporaryDir> Folder;
+};
+
+bool TPdfFileOutput::Begin(QPainter& Painter) {
+    // The preview paints its pages through an engine of its own, even for a printer set to a file.
+    const bool IntoPdfFile = Printer->outputFormat() == QPrinter::PdfFormat &&
+                             !Printer->outputFileName().isEmpty() &&
+                             Printer->paintEngine()->type() == QPaintEngine::Pdf;
+    if (!IntoPdfFile)
+        return Painter.begin(Printer);
+    FileName = Printer->outputFileName();
+    // Each print is the operator's own request: its failure is told even when the last one failed
+    // the same way.
+    ForgetSaveFailure(FileName);
+    Folder = std::make_unique<QTemporaryDir>();
+    if (Folder->isValid()) {
+        Printer->setOutputFileName(Folder->filePath(PaintedPdfName));
+        if (Painter.begin(Printer))
+            return true;
+    }
+    NameChosenFile();
+    Folder.reset();
+    ReportFailure();
+    return false;
+}
+
+void TPdfFileOutput::End(QPainter& Painter) {
+    const bool Ended = Painter.end();
+    if (FileName.isEmpty())
+        return;
+    const QString PaintedName = Printer->outputFileName();
+    NameChosenFile();
+    QByteArray Bytes;
+    QFile Painted(PaintedName);
+    if (Ended && Painted.open(QIODevice::ReadOnly))
+        Bytes = Painted.readAll();
+    Painted.close();
+    Folder.reset();
+    // The engine does not report a failed write: a PDF cut short lacks its end mark.
+    const bool Whole =
+        Bytes.startsWith("%PDF-") && QByteArrayView(Bytes).trimmed().endsWith("%%EOF");
+    if (Whole)
+        SaveFileWhole(FileName, Bytes, {PrintFailureText});
+    else
+        ReportFailure();
+}
+
+void TPdfFileOutput::NameChosenFile() {
+    if (!FileName.isEmpty() && Printer->outputFileName() != FileName)
+        Printer->setOutputFileName(FileName);
+}
+
+void TPdfFileOutput::ReportFailure() const {
+    ReportSaveFailure({FileName, PrintFailureText, QString()});
+}
 
 } // namespace
 
@@ -71,8 +163,9 @@ void TFoTK470::PrintKennlinien() {
 }
 
 void TFoTK470::PrintChart(QPrinter* Printer) {
-    QPainter Painter(Printer);
-    if (!Painter.isActive())
+    TPdfFileOutput Output(Printer);
+    QPainter Painter;
+    if (!Output.Begin(Painter))
         return;
     const QRectF Page(0, 0, Printer->width(), Printer->height());
     const QRectF Target = Page.adjusted(Page.width() * PrintMargin, Page.height() * PrintMargin,
@@ -83,6 +176,7 @@ void TFoTK470::PrintChart(QPrinter* Printer) {
     const QPixmap Picture = XYChart->toPixmap(Size.width(), Size.height(), PrintScale);
     Painter.setRenderHint(QPainter::SmoothPixmapTransform);
     Painter.drawPixmap(Target, Picture, QRectF(Picture.rect()));
+    Output.End(Painter);
 }
 
 void TFoTK470::EndPrint() {

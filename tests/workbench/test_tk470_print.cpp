@@ -1,11 +1,18 @@
-// Printing the curve family: the print title, what the chart shows while the preview is open, and
-// the chart as it was once the preview closes.
+// Printing the curve family: the print title, what the chart shows while the preview is open, the
+// chart as it was once the preview closes, and a print into a PDF file that replaces an existing
+// one only when it is whole.
 
 #include "curve_fixture.h"
 
 #include <QCheckBox>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+
+#include <sys/stat.h>
+
+#include "childrun.h"
+#include "safesave.h"
 
 namespace {
 
@@ -17,6 +24,58 @@ QStringList TitleTexts(QCustomPlot* Chart) {
             Texts.append(Text->text());
     return Texts;
 }
+
+QStringList FilesIn(const QString& Folder) {
+    return QDir(Folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A PDF file as an earlier print left it.
+const QByteArray OldPdf = "%PDF-1.4\n% alter Ausdruck\ntrailer\n<< >>\n%%EOF\n";
+const QString PrintFailed = QStringLiteral("Ausdruck konnte nicht gespeichert werden");
+
+// Prints into PDF files with the window's stored curve, its temporary folder of its own, and the
+// failed saves' reports recorded.
+class PdfPrintFixture : public CurveFixture {
+protected:
+    void SetUp() override {
+        CurveFixture::SetUp();
+        tempFolder = dir.filePath("tmp");
+        ASSERT_TRUE(QDir().mkpath(tempFolder));
+        savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tempFolder));
+        previousReport = SetSaveFailureHandler(
+            [this](const TSaveFailure& Failure) { reports.append(SaveFailureText(Failure)); });
+        pdfFolder = dir.filePath("Ausdrucke");
+        ASSERT_TRUE(QDir().mkpath(pdfFolder));
+        open({"[Programm]", "Kommentareingeben=false"});
+        addPoints({{1, 1}, {2, 3}});
+        store(0, "a");
+    }
+
+    void TearDown() override {
+        SetSaveFailureHandler(previousReport);
+        qputenv("TMPDIR", savedTemp);
+        CurveFixture::TearDown();
+    }
+
+    // The print the preview's print button makes with a printer set to a PDF file.
+    void printInto(const QString& FileName) {
+        QPrinter Printer(QPrinter::HighResolution);
+        Printer.setOutputFormat(QPrinter::PdfFormat);
+        Printer.setOutputFileName(FileName);
+        window->PrintChart(&Printer);
+        // The printer still names the operator's file for the next print.
+        EXPECT_EQ(Printer.outputFileName(), FileName);
+    }
+
+    QString tempFolder;
+    QString pdfFolder;
+    QStringList reports;
+
+private:
+    QByteArray savedTemp;
+    SaveFailureHandler previousReport;
+};
 
 } // namespace
 
@@ -87,4 +146,93 @@ TEST_F(CurveFixture, ChartPrintsIntoAPdfFile) {
     W.PrintChart(&Printer);
     EXPECT_TRUE(testutil::readBytes(FileName).startsWith("%PDF"));
     EXPECT_GT(QFileInfo(FileName).size(), 1000);
+}
+
+TEST_F(PdfPrintFixture, PrintReplacesAnExistingPdfWithAWholeOneAndLeavesNoTemporaryFile) {
+    const QString FileName = pdfFolder + "/familie.pdf";
+    ASSERT_TRUE(testutil::writeBytes(FileName, OldPdf));
+    ASSERT_TRUE(
+        QFile::setPermissions(FileName, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    printInto(FileName);
+    const QByteArray Pdf = testutil::readBytes(FileName);
+    EXPECT_TRUE(Pdf.startsWith("%PDF-")) << Pdf.left(20).toStdString();
+    EXPECT_TRUE(Pdf.trimmed().endsWith("%%EOF")) << Pdf.right(20).toStdString();
+    EXPECT_GT(Pdf.size(), 1000);
+    EXPECT_EQ(FilesIn(pdfFolder), QStringList({"familie.pdf"}));
+    EXPECT_EQ(FilesIn(tempFolder), QStringList());
+    struct stat Info {};
+    ASSERT_EQ(::stat(QFile::encodeName(FileName).constData(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 0777, 0640u);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(" | ").toStdString();
+}
+
+TEST_F(PdfPrintFixture, FailedPrintKeepsTheOldPdfWholeAndIsReportedOncePerPrint) {
+    // The size of the new PDF, to cut it off in its middle and just before its end.
+    const QString Probe = dir.filePath("probe.pdf");
+    printInto(Probe);
+    const qint64 Size = QFileInfo(Probe).size();
+    ASSERT_GT(Size, 1000);
+    struct Case {
+        std::string Name;
+        std::optional<qint64> FileSizeLimit; // the disk is full beyond it
+        bool FolderInPlace;                  // a folder in the place of the file
+        QString Cause;
+    };
+    const Case Cases[] = {
+        {"full disk, nothing fits", 0, false, {}},
+        {"full disk, half the PDF fits", Size / 2, false, {}},
+        {"full disk, all but the PDF's end fits", Size - 64, false, {}},
+        {"a folder in the place of the file", std::nullopt, true, "Ordner statt Datei"},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Name);
+        const QString FileName = pdfFolder + "/familie.pdf";
+        QFile::remove(FileName);
+        ASSERT_TRUE(QDir(FileName).removeRecursively());
+        if (Run.FolderInPlace)
+            ASSERT_TRUE(QDir().mkpath(FileName + "/Inhalt"));
+        else
+            ASSERT_TRUE(testutil::writeBytes(FileName, OldPdf));
+        reports.clear();
+        QString Error;
+        // Two prints: the second one's failure is told again.
+        const auto Reports = testutil::RunInChild(
+            {Run.FileSizeLimit, false},
+            [&] {
+                printInto(FileName);
+                QStringList Out = reports;
+                Out.append("--");
+                printInto(FileName);
+                return Out + reports.mid(Out.size() - 1);
+            },
+            &Error);
+        ASSERT_TRUE(Reports) << Error.toStdString();
+        const QString Report = SaveFailureText({FileName, PrintFailed, Run.Cause});
+        EXPECT_EQ(Reports->join('\n').toStdString(),
+                  QStringList({Report, "--", Report}).join('\n').toStdString());
+        if (Run.FolderInPlace)
+            EXPECT_EQ(FilesIn(FileName), QStringList({"Inhalt"}));
+        else
+            EXPECT_EQ(testutil::readBytes(FileName), OldPdf);
+        EXPECT_EQ(FilesIn(pdfFolder), QStringList({"familie.pdf"}));
+        EXPECT_EQ(FilesIn(tempFolder), QStringList());
+    }
+}
+
+TEST_F(PdfPrintFixture, PreviewPagesLeaveTheChosenPdfAlone) {
+    const QString FileName = pdfFolder + "/familie.pdf";
+    ASSERT_TRUE(testutil::writeBytes(FileName, OldPdf));
+    window->PrintKennlinien();
+    ASSERT_NE(window->PrintPreview, nullptr);
+    QPrinter* Printer = window->PrintPreview->printer();
+    Printer->setOutputFormat(QPrinter::PdfFormat);
+    Printer->setOutputFileName(FileName);
+    auto* Pages = window->PrintPreview->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(Pages, nullptr);
+    Pages->updatePreview();
+    EXPECT_EQ(Pages->pageCount(), 1);
+    EXPECT_EQ(testutil::readBytes(FileName), OldPdf);
+    EXPECT_EQ(Printer->outputFileName(), FileName);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(" | ").toStdString();
+    window->PrintPreview->reject();
 }
