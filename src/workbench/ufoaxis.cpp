@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cmath>
+
 #include "bspolyglotun.h"
 #include "chartaxes.h"
 #include "qnlib_translator.h"
@@ -33,6 +36,16 @@ QDoubleSpinBox* MakeField(QWidget* Parent, const QString& Name, int Decimals, co
     Field->setSuffix(Unit);
     Field->setGroupSeparatorShown(false);
     return Field;
+}
+
+// What an increment field shows for a stored increment: the value itself, or for one that is no
+// finite number the chart's step in the field's decimals, at least one unit of them, since 0
+// cannot be taken.
+double ShownTicks(double Stored, double ChartStep, int Decimals) {
+    if (std::isfinite(Stored))
+        return Stored;
+    const double UnitsPerWhole = std::pow(10.0, Decimals);
+    return std::max(1.0, std::round(ChartStep * UnitsPerWhole)) / UnitsPerWhole;
 }
 
 } // namespace
@@ -86,13 +99,13 @@ TFoAxisSetup::TFoAxisSetup(QWidget* Parent) : QDialog(Parent), Instance(FoAxisSe
     bsPolyglotTranslator->Loaded();
 }
 
-void TFoAxisSetup::Fill(const TUserScale& Scale) {
+void TFoAxisSetup::Fill(const TUserScale& Scale, double ChartITicks, double ChartUTicks) {
     editimax->setValue(Scale.Imax);
     EditImin->setValue(Scale.Imin);
-    editIticks->setValue(Scale.ITicks);
+    editIticks->setValue(ShownTicks(Scale.ITicks, ChartITicks, CurrentDecimals));
     EditUMax->setValue(Scale.Umax);
     EditUmin->setValue(Scale.Umin);
-    EditUTicks->setValue(Scale.UTicks);
+    EditUTicks->setValue(ShownTicks(Scale.UTicks, ChartUTicks, VoltageDecimals));
     Hint->clear();
 }
 

@@ -29,7 +29,10 @@ class TFoAxisSetup : public QDialog {
 public:
     explicit TFoAxisSetup(QWidget* Parent = nullptr);
 
-    void Fill(const TUserScale& Scale);
+    // Shows Scale. An increment that is no finite number leaves the chart's axis at the step it
+    // had, ChartITicks for the current axis and ChartUTicks for the voltage axis: its field
+    // shows that step instead, so OK keeps it.
+    void Fill(const TUserScale& Scale, double ChartITicks, double ChartUTicks);
     // The size the dialog shows with, known before its first showing as well.
     QSize ShownSize();
     TUserScale Values() const;

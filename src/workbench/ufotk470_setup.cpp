@@ -9,6 +9,7 @@
 
 #include <qcustomplot.h>
 
+#include "chartaxes.h"
 #include "charteditor.h"
 #include "qnlib_ini.h"
 #include "ufoaxis.h"
@@ -116,7 +117,8 @@ void TFoTK470::EditAxisScales(QChar Axis) {
     const QSize ScreenSize = Screen != nullptr ? Screen->size() : QSize();
     FoAxisSetup->move(
         AxisDialogPosition(QCursor::pos(), FoAxisSetup->ShownSize(), ScreenSize, Axis));
-    FoAxisSetup->Fill(Scale);
+    FoAxisSetup->Fill(Scale, FormatTicker(XYChart->yAxis).tickStep(),
+                      FormatTicker(XYChart->xAxis).tickStep());
     (Axis == u'U' ? FoAxisSetup->EditUMax : FoAxisSetup->editimax)->setFocus();
     if (FoAxisSetup->exec() != QDialog::Accepted)
         return;

@@ -170,9 +170,15 @@ TEST(ChartAxes, SmallestUserIncrementIsTheFirstValueOfTheFieldThatKeepsTheBound)
     };
     // The bound asks (span + 1.1 x increment) / increment <= MaxAxisTicks - 1, so the increment
     // is at least span / 97.9, rounded up to the field's decimals.
+    // The last four spans are whole numbers of 97.9 increments, where rounding decides: from
+    // -146.8 A and -73.42 V the estimate comes out one unit above the increment that fits (3.1 A,
+    // 1.51 V); on 0..881.1 A and 0..68.53 V exactly 99 increments count as a little more, so the
+    // smallest is one unit above the estimate (not 9.0 A, 0.70 V).
     for (const Case& Row :
          {Case{0, 1000, 2, 10.22}, Case{0, 100, 1, 1.1}, Case{-1e6, 1e6, 2, 20429.01},
-          Case{-1e6, 1e6, 1, 20429.1}, Case{0, 1, 2, 0.02}, Case{0, 0.5, 1, 0.1}}) {
+          Case{-1e6, 1e6, 1, 20429.1}, Case{0, 1, 2, 0.02}, Case{0, 0.5, 1, 0.1},
+          Case{-146.8, 146.9, 1, 3.0}, Case{-73.42, 73.43, 2, 1.5}, Case{0, 881.1, 1, 9.1},
+          Case{0, 68.53, 2, 0.71}}) {
         SCOPED_TRACE(testing::Message() << Row.Minimum << ".." << Row.Maximum);
         const double Smallest = SmallestUserIncrement(Row.Minimum, Row.Maximum, Row.Decimals);
         EXPECT_DOUBLE_EQ(Smallest, Row.Smallest);

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <limits>
+
 #include <qcustomplot.h>
 
 #include "chartaxes.h"
@@ -93,16 +95,32 @@ TEST_F(RawValueWindowTest, TimeAxisFollowsTheShotLengthAndTheOtherAxesTheScales)
                      ScaleVg.SkalaMax + 1.1 * ScaleVg.Ticks);
 }
 
-TEST_F(RawValueWindowTest, AGateScaleWithTooManyTicksIsCoarsenedOnItsAxis) {
-    // A stored gate scale of 20 V by 0.1 mV would ask for 200,000 ticks.
-    ScaleVg.Ticks = 0.0001;
-    original->ShowShot(MakeShot(100, 5.0, 50));
-    original->UrwertChart->replot();
-    const auto Ticker = original->GateAxis->ticker().dynamicCast<QCPAxisTickerFixed>();
-    ASSERT_TRUE(Ticker);
-    EXPECT_DOUBLE_EQ(Ticker->tickStep(), 0.5);
-    EXPECT_LE(original->GateAxis->tickVector().size(), MaxAxisTicks);
-    EXPECT_EQ(original->GateAxis->tickVector().size(), 41);
+TEST_F(RawValueWindowTest, AGateScaleIncrementTheAxisCannotUseGivesItAStepItCan) {
+    struct Case {
+        const char* Name;
+        double Ticks; // of the stored gate scale of 20 V
+        double Step;
+        int Shown; // ticks
+    };
+    const double Inf = std::numeric_limits<double>::infinity();
+    for (const Case& Run : {
+             // 200,000 ticks asked.
+             Case{"20 V by 0.1 mV", 0.0001, 0.5, 41},
+             // The axis keeps the range of the shot before, -2.2 to 22.2 V, with ticks every volt.
+             Case{"infinite increment", Inf, 1, 27},
+         }) {
+        SCOPED_TRACE(Run.Name);
+        ScaleVg = BuiltInScaleVg();
+        original->ShowShot(MakeShot(100, 5.0, 50));
+        ScaleVg.Ticks = Run.Ticks;
+        original->ShowShot(MakeShot(100, 5.0, 50));
+        original->UrwertChart->replot();
+        const auto Ticker = original->GateAxis->ticker().dynamicCast<QCPAxisTickerFixed>();
+        ASSERT_TRUE(Ticker);
+        EXPECT_DOUBLE_EQ(Ticker->tickStep(), Run.Step);
+        EXPECT_LE(original->GateAxis->tickVector().size(), MaxAxisTicks);
+        EXPECT_EQ(original->GateAxis->tickVector().size(), Run.Shown);
+    }
 }
 
 TEST_F(RawValueWindowTest, AHiddenCurrentComesBackWithTheNextShotButItsMarkerStaysHidden) {

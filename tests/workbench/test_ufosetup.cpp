@@ -368,11 +368,11 @@ TEST(DialogLayout, EveryLabelAndCheckBoxShowsItsWholeTextAtTheDesignedSize) {
     TFoAxisSetup Axes;
     // The longest hint the axis dialog may show: the smallest increment on the fields' limits,
     // wider than the one on minimum and maximum.
-    Axes.Fill({10.0, 20.0, 1.0, 1e6, -1e6, 0.01});
+    Axes.Fill({10.0, 20.0, 1.0, 1e6, -1e6, 0.01}, 1.0, 1.0);
     Axes.BitBtn1->click();
     const int RangeHint = Axes.Hint->fontMetrics().horizontalAdvance(Axes.Hint->text());
     ASSERT_GT(RangeHint, 0);
-    Axes.Fill({10.0, 0.0, 1.0, 1e6, -1e6, 0.01});
+    Axes.Fill({10.0, 0.0, 1.0, 1e6, -1e6, 0.01}, 1.0, 1.0);
     Axes.BitBtn1->click();
     ASSERT_TRUE(Axes.Hint->text().contains("20429")) << Axes.Hint->text().toStdString();
     ASSERT_GE(Axes.Hint->fontMetrics().horizontalAdvance(Axes.Hint->text()), RangeHint);
@@ -560,6 +560,73 @@ TEST_F(SetupDialogTest, AnIncrementGivingTooManyTicksIsRefusedWithTheSmallestAll
         EXPECT_DOUBLE_EQ(FormatTicker(Chart).tickStep(), Run.Smallest);
         window->XYChart->replot();
         EXPECT_LE(Chart->tickVector().size(), MaxAxisTicks);
+    }
+}
+
+TEST_F(SetupDialogTest, AStoredIncrementThatIsNoFiniteNumberShowsAsTheStepTheChartUses) {
+    struct Case {
+        const char* Name;
+        QStringList Settings; // the file the window starts with
+        bool UserScaling;     // else the operator moved the voltage tracker to scale 2
+        const char* Key;      // then written with Stored, and the axes updated
+        const char* Stored;
+        bool Voltage; // the axis clicked: the chart's bottom one, else its left one
+        double Step;  // the chart's axis keeps
+        double Shown; // in the increment's field, and kept by OK
+    };
+    const QStringList User = {"[Charteinstellungen]", "User_Imax=50", "User_Imin=0",
+                              "User_ITicks=2,5",      "User_Umax=20", "User_Umin=0",
+                              "User_UTicks=0,25"};
+    const QStringList FineUser = {"[Charteinstellungen]", "User_Imax=1",  "User_Imin=0",
+                                  "User_ITicks=0,02",     "User_Umax=20", "User_Umin=0",
+                                  "User_UTicks=0,25"};
+    const Case Cases[] = {
+        {"NaN current increment", User, true, "User_ITicks", "NAN", false, 2.5, 2.5},
+        {"infinite voltage increment", User, true, "User_UTicks", "INF", true, 0.25, 0.25},
+        {"NaN after a tracker move: the scale's step", User, false, "User_UTicks", "nan", true,
+         ScaleV[2].Ticks, ScaleV[2].Ticks},
+        // The reader takes "-INF" for no number and keeps the value it had.
+        {"-INF", User, true, "User_ITicks", "-INF", false, 2.5, 2.5},
+        // 0.02 A is no value of a field of tenths, and 0.0 could not be stored.
+        {"a step finer than the field", FineUser, true, "User_ITicks", "NAN", false, 0.02, 0.1},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Name);
+        axisSetup.reset();
+        window.reset();
+        writeSettings(Run.Settings);
+        TFoTK470& W = create();
+        axisSetup = std::make_unique<TFoAxisSetup>();
+        W.Series.AxesDirty = false;
+        if (Run.UserScaling) {
+            W.UserScaling = true;
+            W.UpdateAxes();
+        } else {
+            W.UTracker->setValue(2);
+            ASSERT_EQ(W.Series.ShownScaleV, 2);
+        }
+        WriteSettingString("Charteinstellungen", Run.Key, Run.Stored);
+        W.UpdateAxes();
+        QCPAxis* Axis = Run.Voltage ? W.XYChart->xAxis : W.XYChart->yAxis;
+        ASSERT_DOUBLE_EQ(FormatTicker(Axis).tickStep(), Run.Step);
+
+        double Shown = 0.0;
+        bool Closed = false;
+        WhenShown(axisSetup.get(), [&] {
+            Shown = (Run.Voltage ? axisSetup->EditUTicks : axisSetup->editIticks)->value();
+            axisSetup->BitBtn1->click();
+            Closed = !axisSetup->isVisible();
+            if (!Closed)
+                axisSetup->BitBtn2->click();
+        });
+        W.xychartClickAxis(Axis);
+
+        EXPECT_DOUBLE_EQ(Shown, Run.Shown);
+        ASSERT_TRUE(Closed);
+        EXPECT_TRUE(W.UserScaling);
+        const double Stored = ReadSettingFloat("Charteinstellungen", Run.Key, -1.0);
+        EXPECT_DOUBLE_EQ(Stored, Run.Shown);
+        EXPECT_DOUBLE_EQ(FormatTicker(Axis).tickStep(), Run.Shown);
     }
 }
 
