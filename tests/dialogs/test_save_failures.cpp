@@ -1,5 +1,6 @@
-// Failed saves of the dialogs floor's files on a full disk, and how the operator is told of a
-// failed save: in the message window, once, and during the program's end without holding it up.
+// Failed saves of the dialogs floor's files on a full disk, saves refused because the file could
+// not be read, and how the operator is told of a failed save: in the message window, once, and
+// during the program's end without holding it up.
 
 #include "test_msg_support.h"
 
@@ -21,6 +22,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +107,89 @@ TEST_F(DialogFilesOnAFullDisk, EachKeepsItsOldContentAndTellsWhichFileFailed) {
             EXPECT_EQ(lines->mid(1).join('\n').toStdString(),
                       str(c.headline + ": " + FullDiskCause + "<BR>" + c.file));
         }
+    }
+}
+
+// ---- files that could not be read ----
+
+namespace {
+
+// A file that exists but cannot be read, as the program meets it: mode 0200 on a file of the
+// user the child runs as ("nobody" when the tests run as root), in a folder that user may write,
+// so that nothing but the refusal keeps the save from going through.
+class UnreadableDialogFiles : public DialogFilesOnAFullDisk {
+protected:
+    void SetUp() override {
+        DialogFilesOnAFullDisk::SetUp();
+        ASSERT_TRUE(testutil::OpenToOthers(dir.path()));
+    }
+
+    void seedUnreadable(const QString& file, const QByteArray& bytes) {
+        const QString folder = QFileInfo(file).path();
+        QFile::remove(file);
+        ASSERT_TRUE(testutil::writeBytes(file, bytes));
+        ASSERT_TRUE(testutil::OpenToOthers(folder));
+        ASSERT_TRUE(setMode(file, 0200));
+        if (testutil::RunningAsRoot()) {
+            ASSERT_TRUE(setOwner(folder, testutil::UnprivilegedId));
+            ASSERT_TRUE(setOwner(file, testutil::UnprivilegedId));
+        }
+    }
+
+    static bool setMode(const QString& name, mode_t mode) {
+        return ::chmod(QFile::encodeName(name).constData(), mode) == 0;
+    }
+    static bool setOwner(const QString& name, uid_t owner) {
+        return ::chown(QFile::encodeName(name).constData(), owner, owner) == 0;
+    }
+
+    const QString language = dir.filePath("Resource/1031.lng");
+};
+
+const QString ReadFailedText =
+    QStringLiteral("nicht lesbar, die hinzugefügten Texte gehen verloren");
+
+} // namespace
+
+// Writing would replace the texts the program never saw with the few it holds.
+TEST_F(UnreadableDialogFiles, AreNeverWrittenOverAndTheOperatorIsTold) {
+    struct Case {
+        const char* name;
+        QString file;
+        QByteArray old;
+        std::function<bool()> save; // in the child: true when the caller is told of success
+        QString headline;
+    };
+    const Case cases[] = {
+        {"a language file with added texts", language, "[Global]\r\nALT=Alt\r\n",
+         [&] {
+             auto core = std::make_unique<TbsCorePolyglot>();
+             core->SetLangsDir(dir.filePath("Resource"));
+             core->WriteString("Global", "NEU", "Neu");
+             core.reset();
+             // No caller to tell: only the report says it was refused.
+             return false;
+         },
+         "Sprachdatei konnte nicht gespeichert werden"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seedUnreadable(c.file, c.old);
+        QString error;
+        const auto lines = testutil::RunInChild(
+            {{}, true},
+            [&] {
+                QStringList out{c.save() ? "true" : "false"};
+                return out + reports;
+            },
+            &error);
+        ASSERT_TRUE(lines) << str(error);
+        EXPECT_EQ(str(lines->value(0)), "false");
+        EXPECT_EQ(testutil::readBytes(c.file), c.old);
+        EXPECT_EQ(QDir(QFileInfo(c.file).path()).entryList(QDir::Files),
+                  QStringList({QFileInfo(c.file).fileName()}));
+        EXPECT_EQ(lines->mid(1).join('\n').toStdString(),
+                  str(c.headline + ": " + ReadFailedText + "<BR>" + c.file));
     }
 }
 
