@@ -1,5 +1,6 @@
 #include "qnlib_valuecatalog.h"
 
+#include "bsinifile.h"
 #include "qninit.h"
 #include "qnlib_modules.h"
 #include "qnlib_str.h"
@@ -140,7 +141,8 @@ QStringList TValueCatalog::ReadList(const QString& CatalogSection, const QString
 }
 
 bool TValueCatalog::WriteLines(const QString& CatalogSection, const QStringList& Lines) {
-    refresh();
+    if (!mayWrite())
+        return false;
     for (const QString& line : Lines) {
         const qsizetype at = line.indexOf(KeySeparator);
         if (at <= 0)
@@ -151,9 +153,20 @@ bool TValueCatalog::WriteLines(const QString& CatalogSection, const QStringList&
 }
 
 bool TValueCatalog::EraseSection(const QString& CatalogSection) {
-    refresh();
+    if (!mayWrite())
+        return false;
     ini->EraseSection(CatalogSection);
     return save();
+}
+
+bool TValueCatalog::mayWrite() {
+    refresh();
+    if (!ini->ReadFailed())
+        return true;
+    // The file holds catalogues we never saw: writing would replace them with the few we hold.
+    ReportSaveFailure(
+        {fileName, QString::fromUtf8(ValueCatalogFailureText), QString::fromUtf8(ReadFailedCause)});
+    return false;
 }
 
 bool TValueCatalog::save() {

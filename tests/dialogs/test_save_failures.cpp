@@ -144,6 +144,9 @@ protected:
     }
 
     const QString language = dir.filePath("Resource/1031.lng");
+    const QString catalogue = dir.filePath("Defaults/defaults.ini");
+    const QByteArray catalogueBytes = "[KAT_Port]\r\nStrings=COM1,COM2\r\nValues=1,2\r\n\r\n"
+                                      "[KAT_Modus]\r\nStrings=Aus,Ein\r\nValues=0,1\r\n\r\n";
 };
 
 const QString ReadFailedText =
@@ -171,6 +174,18 @@ TEST_F(UnreadableDialogFiles, AreNeverWrittenOverAndTheOperatorIsTold) {
              return false;
          },
          "Sprachdatei konnte nicht gespeichert werden"},
+        {"a new catalogue", catalogue, catalogueBytes,
+         [&] {
+             TValueCatalog values(catalogue);
+             return values.WriteLines("KAT_Neu", {"Strings=x", "Values=1"});
+         },
+         "Wertekatalog konnte nicht gespeichert werden"},
+        {"a catalogue erased", catalogue, catalogueBytes,
+         [&] {
+             TValueCatalog values(catalogue);
+             return values.EraseSection("KAT_Port");
+         },
+         "Wertekatalog konnte nicht gespeichert werden"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
