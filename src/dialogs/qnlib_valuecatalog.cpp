@@ -88,7 +88,9 @@ void TValueCatalog::refresh() const {
     const QFileInfo info(fileName);
     const QDateTime now = info.exists() ? info.lastModified() : QDateTime();
     const qint64 nowSize = info.exists() ? info.size() : -1;
-    if (now == stamp && nowSize == size && ini->FileName() == fileName)
+    // A file that could not be read is tried again: making it readable changes neither its time
+    // nor its size.
+    if (now == stamp && nowSize == size && ini->FileName() == fileName && !ini->ReadFailed())
         return;
     ini->Rename(fileName, true);
     stamp = now;

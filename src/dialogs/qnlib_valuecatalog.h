@@ -50,7 +50,7 @@ public:
     bool EraseSection(const QString& CatalogSection);
 
 private:
-    // Reloads the file when it changed since the last look.
+    // Reloads the file when it changed since the last look, or when it could not be read then.
     void refresh() const;
     // Looks at the file afresh; false, and the operator told, when it exists but cannot be read.
     bool mayWrite();

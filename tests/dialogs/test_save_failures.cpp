@@ -208,6 +208,29 @@ TEST_F(UnreadableDialogFiles, AreNeverWrittenOverAndTheOperatorIsTold) {
     }
 }
 
+// The catalogue looks again at a file it could not read: once the file can be read, it is
+// written with everything it held.
+TEST_F(UnreadableDialogFiles, ACatalogueThatCanBeReadAgainIsWrittenAgain) {
+    seedUnreadable(catalogue, catalogueBytes);
+    QString error;
+    const auto lines = testutil::RunInChild(
+        {{}, true},
+        [&] {
+            TValueCatalog values(catalogue);
+            const QStringList added{"Strings=x", "Values=1"};
+            QStringList out{values.WriteLines("KAT_Neu", added) ? "true" : "false"};
+            out << (setMode(catalogue, 0600) ? "readable" : "still unreadable");
+            out << (values.WriteLines("KAT_Neu", added) ? "true" : "false");
+            out << values.ReadString("KAT_Port", "Strings");
+            return out;
+        },
+        &error);
+    ASSERT_TRUE(lines) << str(error);
+    EXPECT_EQ(str(lines->join(' ')), "false readable true COM1,COM2");
+    EXPECT_EQ(testutil::readBytes(catalogue),
+              catalogueBytes + "[KAT_Neu]\r\nStrings=x\r\nValues=1\r\n\r\n");
+}
+
 // ---- the message window ----
 
 namespace {
