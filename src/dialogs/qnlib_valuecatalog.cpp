@@ -1,5 +1,6 @@
 #include "qnlib_valuecatalog.h"
 
+#include "bsinifile.h"
 #include "qninit.h"
 #include "qnlib_modules.h"
 #include "qnlib_str.h"
@@ -87,7 +88,9 @@ void TValueCatalog::refresh() const {
     const QFileInfo info(fileName);
     const QDateTime now = info.exists() ? info.lastModified() : QDateTime();
     const qint64 nowSize = info.exists() ? info.size() : -1;
-    if (now == stamp && nowSize == size && ini->FileName() == fileName)
+    // A file that could not be read is tried again: making it readable changes neither its time
+    // nor its size.
+    if (now == stamp && nowSize == size && ini->FileName() == fileName && !ini->ReadFailed())
         return;
     ini->Rename(fileName, true);
     stamp = now;
@@ -140,7 +143,8 @@ QStringList TValueCatalog::ReadList(const QString& CatalogSection, const QString
 }
 
 bool TValueCatalog::WriteLines(const QString& CatalogSection, const QStringList& Lines) {
-    refresh();
+    if (!mayWrite())
+        return false;
     for (const QString& line : Lines) {
         const qsizetype at = line.indexOf(KeySeparator);
         if (at <= 0)
@@ -151,9 +155,20 @@ bool TValueCatalog::WriteLines(const QString& CatalogSection, const QStringList&
 }
 
 bool TValueCatalog::EraseSection(const QString& CatalogSection) {
-    refresh();
+    if (!mayWrite())
+        return false;
     ini->EraseSection(CatalogSection);
     return save();
+}
+
+bool TValueCatalog::mayWrite() {
+    refresh();
+    if (!ini->ReadFailed())
+        return true;
+    // The file holds catalogues we never saw: writing would replace them with the few we hold.
+    ReportSaveFailure(
+        {fileName, QString::fromUtf8(ValueCatalogFailureText), QString::fromUtf8(ReadFailedCause)});
+    return false;
 }
 
 bool TValueCatalog::save() {

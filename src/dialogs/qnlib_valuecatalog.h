@@ -41,15 +41,19 @@ public:
     // The fields of a key's comma-separated list.
     QStringList ReadList(const QString& CatalogSection, const QString& Key) const;
 
-    // Writes each of Lines ("key=value", split at the first "=") into the section; keys the
-    // section holds beyond them stay. False when the file could not be written (the file then
-    // stays as it was).
+    // Both write the file at once and are false when it could not be written (the file then
+    // stays as it was). A file that exists but cannot be read is never written, since it holds
+    // catalogues this one never saw: the operator is told and the file stays as it was.
+    // WriteLines writes each of Lines ("key=value", split at the first "=") into the section;
+    // keys the section holds beyond them stay.
     bool WriteLines(const QString& CatalogSection, const QStringList& Lines);
     bool EraseSection(const QString& CatalogSection);
 
 private:
-    // Reloads the file when it changed since the last look.
+    // Reloads the file when it changed since the last look, or when it could not be read then.
     void refresh() const;
+    // Looks at the file afresh; false, and the operator told, when it exists but cannot be read.
+    bool mayWrite();
     // Writes the file and looks at it afresh.
     bool save();
 

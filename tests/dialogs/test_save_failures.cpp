@@ -1,5 +1,6 @@
-// Failed saves of the dialogs floor's files on a full disk, and how the operator is told of a
-// failed save: in the message window, once, and during the program's end without holding it up.
+// Failed saves of the dialogs floor's files on a full disk, saves refused because the file could
+// not be read, and how the operator is told of a failed save: in the message window, once, and
+// during the program's end without holding it up.
 
 #include "test_msg_support.h"
 
@@ -21,6 +22,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +108,127 @@ TEST_F(DialogFilesOnAFullDisk, EachKeepsItsOldContentAndTellsWhichFileFailed) {
                       str(c.headline + ": " + FullDiskCause + "<BR>" + c.file));
         }
     }
+}
+
+// ---- files that could not be read ----
+
+namespace {
+
+// A file that exists but cannot be read, as the program meets it: mode 0200 on a file of the
+// user the child runs as ("nobody" when the tests run as root), in a folder that user may write,
+// so that nothing but the refusal keeps the save from going through.
+class UnreadableDialogFiles : public DialogFilesOnAFullDisk {
+protected:
+    void SetUp() override {
+        DialogFilesOnAFullDisk::SetUp();
+        ASSERT_TRUE(testutil::OpenToOthers(dir.path()));
+    }
+
+    void seedUnreadable(const QString& file, const QByteArray& bytes) {
+        const QString folder = QFileInfo(file).path();
+        QFile::remove(file);
+        ASSERT_TRUE(testutil::writeBytes(file, bytes));
+        ASSERT_TRUE(testutil::OpenToOthers(folder));
+        ASSERT_TRUE(setMode(file, 0200));
+        if (testutil::RunningAsRoot()) {
+            ASSERT_TRUE(setOwner(folder, testutil::UnprivilegedId));
+            ASSERT_TRUE(setOwner(file, testutil::UnprivilegedId));
+        }
+    }
+
+    static bool setMode(const QString& name, mode_t mode) {
+        return ::chmod(QFile::encodeName(name).constData(), mode) == 0;
+    }
+    static bool setOwner(const QString& name, uid_t owner) {
+        return ::chown(QFile::encodeName(name).constData(), owner, owner) == 0;
+    }
+
+    const QString language = dir.filePath("Resource/1031.lng");
+    const QString catalogue = dir.filePath("Defaults/defaults.ini");
+    const QByteArray catalogueBytes = "[KAT_Port]\r\nStrings=COM1,COM2\r\nValues=1,2\r\n\r\n"
+                                      "[KAT_Modus]\r\nStrings=Aus,Ein\r\nValues=0,1\r\n\r\n";
+};
+
+const QString ReadFailedText =
+    QStringLiteral("nicht lesbar, die hinzugefügten Texte gehen verloren");
+
+} // namespace
+
+// Writing would replace the texts the program never saw with the few it holds.
+TEST_F(UnreadableDialogFiles, AreNeverWrittenOverAndTheOperatorIsTold) {
+    struct Case {
+        const char* name;
+        QString file;
+        QByteArray old;
+        std::function<bool()> save; // in the child: true when the caller is told of success
+        QString headline;
+    };
+    const Case cases[] = {
+        {"a language file with added texts", language, "[Global]\r\nALT=Alt\r\n",
+         [&] {
+             auto core = std::make_unique<TbsCorePolyglot>();
+             core->SetLangsDir(dir.filePath("Resource"));
+             core->WriteString("Global", "NEU", "Neu");
+             core.reset();
+             // No caller to tell: only the report says it was refused.
+             return false;
+         },
+         "Sprachdatei konnte nicht gespeichert werden"},
+        {"a new catalogue", catalogue, catalogueBytes,
+         [&] {
+             TValueCatalog values(catalogue);
+             return values.WriteLines("KAT_Neu", {"Strings=x", "Values=1"});
+         },
+         "Wertekatalog konnte nicht gespeichert werden"},
+        {"a catalogue erased", catalogue, catalogueBytes,
+         [&] {
+             TValueCatalog values(catalogue);
+             return values.EraseSection("KAT_Port");
+         },
+         "Wertekatalog konnte nicht gespeichert werden"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seedUnreadable(c.file, c.old);
+        QString error;
+        const auto lines = testutil::RunInChild(
+            {{}, true},
+            [&] {
+                QStringList out{c.save() ? "true" : "false"};
+                return out + reports;
+            },
+            &error);
+        ASSERT_TRUE(lines) << str(error);
+        EXPECT_EQ(str(lines->value(0)), "false");
+        EXPECT_EQ(testutil::readBytes(c.file), c.old);
+        EXPECT_EQ(QDir(QFileInfo(c.file).path()).entryList(QDir::Files),
+                  QStringList({QFileInfo(c.file).fileName()}));
+        EXPECT_EQ(lines->mid(1).join('\n').toStdString(),
+                  str(c.headline + ": " + ReadFailedText + "<BR>" + c.file));
+    }
+}
+
+// The catalogue looks again at a file it could not read: once the file can be read, it is
+// written with everything it held.
+TEST_F(UnreadableDialogFiles, ACatalogueThatCanBeReadAgainIsWrittenAgain) {
+    seedUnreadable(catalogue, catalogueBytes);
+    QString error;
+    const auto lines = testutil::RunInChild(
+        {{}, true},
+        [&] {
+            TValueCatalog values(catalogue);
+            const QStringList added{"Strings=x", "Values=1"};
+            QStringList out{values.WriteLines("KAT_Neu", added) ? "true" : "false"};
+            out << (setMode(catalogue, 0600) ? "readable" : "still unreadable");
+            out << (values.WriteLines("KAT_Neu", added) ? "true" : "false");
+            out << values.ReadString("KAT_Port", "Strings");
+            return out;
+        },
+        &error);
+    ASSERT_TRUE(lines) << str(error);
+    EXPECT_EQ(str(lines->join(' ')), "false readable true COM1,COM2");
+    EXPECT_EQ(testutil::readBytes(catalogue),
+              catalogueBytes + "[KAT_Neu]\r\nStrings=x\r\nValues=1\r\n\r\n");
 }
 
 // ---- the message window ----
