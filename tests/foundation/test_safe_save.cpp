@@ -6,6 +6,7 @@
 #include "childrun.h"
 #include "qnlib_logging.h"
 #include "safesave.h"
+#include "safesave_syscalls.h"
 
 #include <QDateTime>
 
@@ -33,10 +34,9 @@ struct stat statOf(const QString& name) {
     return info;
 }
 
-mode_t currentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+// The permission bits as ls shows them in numbers ("0640").
+std::string octal(mode_t mode) {
+    return QStringLiteral("%1").arg(mode & 07777, 4, 8, QLatin1Char('0')).toStdString();
 }
 
 bool setOwner(const QString& name, uid_t owner) {
@@ -46,6 +46,39 @@ bool setOwner(const QString& name, uid_t owner) {
 bool setMode(const QString& name, mode_t mode) {
     return ::chmod(QFile::encodeName(name).constData(), mode) == 0;
 }
+
+// The process's umask for the lifetime of the object.
+class UmaskSwap {
+public:
+    explicit UmaskSwap(mode_t mask) : previous(::umask(mask)) {}
+    ~UmaskSwap() { ::umask(previous); }
+
+private:
+    mode_t previous;
+};
+
+// What the file being written looks like to others at each of the writer's writes.
+class WriteWatch {
+public:
+    WriteWatch() : swap(watching()) {}
+
+    std::vector<struct stat> seen;
+
+private:
+    TSaveSystemCalls watching() {
+        TSaveSystemCalls calls = SaveSystemCalls();
+        calls.Pwrite = [this, write = calls.Pwrite](int fd, const void* data, size_t size,
+                                                    off_t offset) {
+            struct stat info {};
+            if (::fstat(fd, &info) == 0)
+                seen.push_back(info);
+            return write(fd, data, size, offset);
+        };
+        return calls;
+    }
+
+    TSaveSystemCallsSwap swap;
+};
 
 // Bytes a file may grow to in the full-disk tests: nothing at all, or too little for the new
 // content (the file would be cut).
@@ -83,16 +116,29 @@ TEST_F(SafeSave, ANameTooLongForATemporaryNameBesideItIsSavedAllTheSame) {
     }
 }
 
-TEST_F(SafeSave, ANewFileGetsTheDefaultModeAndAnOldFileKeepsItsMode) {
+// A file only its owner may read is never written into a file others may read, not even for
+// the moment of the save.
+TEST_F(SafeSave, ANewFileGetsTheDefaultModeAndAnOldFileKeepsItsModeWhileItIsWritten) {
+    const UmaskSwap umask(022);
     const QString name = dir.filePath("datei.ini");
-    ASSERT_TRUE(SaveFileWhole(name, "neu").Ok);
-    EXPECT_EQ(statOf(name).st_mode & 07777, 0666 & ~currentUmask());
+    {
+        WriteWatch watch;
+        ASSERT_TRUE(SaveFileWhole(name, "neu").Ok);
+        EXPECT_EQ(octal(statOf(name).st_mode), "0644");
+        ASSERT_FALSE(watch.seen.empty());
+        for (const struct stat& written : watch.seen)
+            EXPECT_EQ(octal(written.st_mode), "0644");
+    }
     for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604), mode_t(0664)}) {
-        SCOPED_TRACE(mode);
+        SCOPED_TRACE(octal(mode));
         ASSERT_TRUE(setMode(name, mode));
+        WriteWatch watch;
         ASSERT_TRUE(SaveFileWhole(name, QByteArray::number(mode)).Ok);
-        EXPECT_EQ(statOf(name).st_mode & 07777, mode);
+        EXPECT_EQ(octal(statOf(name).st_mode), octal(mode));
         EXPECT_EQ(testutil::readBytes(name), QByteArray::number(mode));
+        ASSERT_FALSE(watch.seen.empty());
+        for (const struct stat& written : watch.seen)
+            EXPECT_EQ(octal(written.st_mode), octal(mode));
     }
 }
 
@@ -113,7 +159,14 @@ TEST_F(SafeSave, TheSuperuserKeepsTheOwnerOfTheFileHeSaves) {
         writeSettings({"[S]", "k=1"});
         ASSERT_TRUE(setOwner(IniFileName, testutil::UnprivilegedId));
         ASSERT_TRUE(setMode(IniFileName, 0640));
+        WriteWatch watch;
         EXPECT_TRUE(c.save());
+        ASSERT_FALSE(watch.seen.empty());
+        for (const struct stat& written : watch.seen) {
+            EXPECT_EQ(written.st_uid, testutil::UnprivilegedId);
+            EXPECT_EQ(written.st_gid, testutil::UnprivilegedId);
+            EXPECT_EQ(octal(written.st_mode), "0640");
+        }
         const struct stat after = statOf(IniFileName);
         EXPECT_EQ(after.st_uid, testutil::UnprivilegedId);
         EXPECT_EQ(after.st_gid, testutil::UnprivilegedId);
