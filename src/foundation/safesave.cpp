@@ -1,4 +1,5 @@
 #include "safesave.h"
+#include "safesave_syscalls.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr mode_t NewFileMode = 0666; // the umask takes its part, as for any new file
+// The replacement of an old file is its owner's alone until it has the old file's owner and mode.
+constexpr mode_t OwnerOnlyMode = 0600;
 constexpr mode_t ModeBits = 07777;
 constexpr mode_t PermissionBits = 0777;
 constexpr int MaxLinkDepth = 40;
@@ -66,11 +69,11 @@ QByteArray tempNameFor(const QByteArray& path) {
     return folder + name + TempSeparator + random;
 }
 
-int createTemp(const QByteArray& path, QByteArray& tempName) {
+int createTemp(const QByteArray& path, mode_t mode, QByteArray& tempName) {
     for (int attempt = 0; attempt < TempAttempts; ++attempt) {
         tempName = tempNameFor(path);
-        const int fd =
-            ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode);
+        const int fd = SaveSystemCalls().Open(tempName.constData(),
+                                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -82,7 +85,7 @@ int writeAll(int fd, const QByteArray& bytes, off_t offset) {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(left), offset);
+        const ssize_t n = SaveSystemCalls().Pwrite(fd, data, size_t(left), offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -97,10 +100,11 @@ int writeAll(int fd, const QByteArray& bytes, off_t offset) {
 }
 
 int syncFile(int fd) {
-    return ::fsync(fd) == 0 ? 0 : errno;
+    return SaveSystemCalls().Fsync(fd) == 0 ? 0 : errno;
 }
 
-// The new file takes the old one's owner and mode as far as this process may set them.
+// The new file takes the old one's owner and mode as far as this process may set them; the owner
+// first, as a change of owner clears the set-user-ID and set-group-ID bits.
 void keepOwnerAndMode(int fd, const struct stat& old) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0)
         (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
@@ -112,10 +116,11 @@ void keepOwnerAndMode(int fd, const struct stat& old) {
 void syncFolderOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : path.left(slash);
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        SaveSystemCalls().Open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0)
         return;
-    (void)::fsync(fd);
+    (void)SaveSystemCalls().Fsync(fd);
     ::close(fd);
 }
 
@@ -124,11 +129,12 @@ void syncFolderOf(const QByteArray& path) {
 // A kill can still mix old and new pages of a file longer than a page.
 TFileSaveResult rewriteInPlace(const QByteArray& path, const QByteArray& bytes, off_t oldSize,
                                char fill) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+    const int fd = SaveSystemCalls().Open(path.constData(), O_WRONLY | O_CLOEXEC, 0);
     if (fd < 0)
         return TFileSaveResult::Failed(errno);
     const auto fail = [fd, oldSize](int code) {
-        // Space taken for a longer content goes back; the old content was not touched yet.
+        // The file goes back to its old length, which gives back space taken for a longer content,
+        // but not to its old content: a write that failed midway has already changed it.
         struct stat now {};
         if (::fstat(fd, &now) == 0 && now.st_size != oldSize)
             (void)::ftruncate(fd, oldSize);
@@ -177,8 +183,10 @@ TFileSaveResult saveWhole(const QString& fileName, const QByteArray& bytes,
     if (exists && ::access(path.constData(), W_OK) != 0)
         return TFileSaveResult::Failed(errno);
 
+    // A private file's content never stands in a file others may read: the old file's owner and
+    // mode are given before the first byte is written.
     QByteArray tempName;
-    int fd = createTemp(path, tempName);
+    int fd = createTemp(path, exists ? OwnerOnlyMode : NewFileMode, tempName);
     if (fd < 0) {
         const int code = errno;
         const bool folderRefuses = code == EACCES || code == EPERM;
@@ -192,10 +200,10 @@ TFileSaveResult saveWhole(const QString& fileName, const QByteArray& bytes,
         ::unlink(tempName.constData());
         return TFileSaveResult::Failed(code);
     };
-    if (const int code = writeAll(fd, bytes, 0))
-        return fail(code);
     if (exists)
         keepOwnerAndMode(fd, old);
+    if (const int code = writeAll(fd, bytes, 0))
+        return fail(code);
     if (const int code = syncFile(fd))
         return fail(code);
     const int closed = ::close(fd);
@@ -224,6 +232,16 @@ QString reportKey(const QString& fileName) {
 }
 
 } // namespace
+
+TSaveSystemCalls& SaveSystemCalls() {
+    static TSaveSystemCalls calls{
+        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+        [](int fd, const void* data, size_t size, off_t offset) {
+            return ::pwrite(fd, data, size, offset);
+        },
+        [](int fd) { return ::fsync(fd); }};
+    return calls;
+}
 
 TFileSaveResult TFileSaveResult::Failed(int Code) {
     return TFileSaveResult{false, Code, SaveFailureCause(Code)};

@@ -1,9 +1,11 @@
 #pragma once
 
 // Every whole file the program writes goes through SaveFileWhole: the content goes to a temporary
-// file beside the old one, every write and the sync are checked, the temporary file takes the old
-// file's owner and mode, and a rename puts it in the old file's place. On any failure the
-// temporary file is removed, the old file stays as it was, and the result says why.
+// file beside the old one, every write and the sync are checked, and a rename puts it in the old
+// file's place. The temporary file takes the old file's owner and mode before its first byte is
+// written, so a private file's content is never readable by others; a new file gets the mode the
+// umask gives. On any failure the temporary file is removed, the old file stays as it was, and
+// the result says why.
 //
 // A failed save that names a FailureText is reported to the operator once per file and cause,
 // through the handler the dialogs floor installs; a later successful save of that file clears it.

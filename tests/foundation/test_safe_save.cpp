@@ -1,11 +1,13 @@
 // The one routine every whole-file save goes through: what it leaves on disk when it succeeds,
-// when the disk is full, when the folder refuses new files, and when the process dies on the way.
+// when the disk is full or a sync fails, when the folder refuses new files or the file may not be
+// written, and when the process dies on the way; and who may read the file while it is written.
 
 #include "test_ini_fixture.h"
 
 #include "childrun.h"
 #include "qnlib_logging.h"
 #include "safesave.h"
+#include "safesave_syscalls.h"
 
 #include <QDateTime>
 
@@ -14,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,10 +36,9 @@ struct stat statOf(const QString& name) {
     return info;
 }
 
-mode_t currentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+// The permission bits as ls shows them in numbers ("0640").
+std::string octal(mode_t mode) {
+    return QStringLiteral("%1").arg(mode & 07777, 4, 8, QLatin1Char('0')).toStdString();
 }
 
 bool setOwner(const QString& name, uid_t owner) {
@@ -45,6 +47,69 @@ bool setOwner(const QString& name, uid_t owner) {
 
 bool setMode(const QString& name, mode_t mode) {
     return ::chmod(QFile::encodeName(name).constData(), mode) == 0;
+}
+
+// The process's umask for the lifetime of the object.
+class UmaskSwap {
+public:
+    explicit UmaskSwap(mode_t mask) : previous(::umask(mask)) {}
+    ~UmaskSwap() { ::umask(previous); }
+
+private:
+    mode_t previous;
+};
+
+// What the writer's new file looks like to others when it is created, and at each of its writes.
+class WriteWatch {
+public:
+    WriteWatch() : swap(watching()) {}
+
+    std::vector<struct stat> created;
+    std::vector<struct stat> written;
+
+private:
+    TSaveSystemCalls watching() {
+        TSaveSystemCalls calls = SaveSystemCalls();
+        calls.Open = [this, open = calls.Open](const char* path, int flags, mode_t mode) {
+            const int fd = open(path, flags, mode);
+            struct stat info {};
+            if (fd >= 0 && (flags & O_CREAT) != 0 && ::fstat(fd, &info) == 0)
+                created.push_back(info);
+            return fd;
+        };
+        calls.Pwrite = [this, write = calls.Pwrite](int fd, const void* data, size_t size,
+                                                    off_t offset) {
+            struct stat info {};
+            if (::fstat(fd, &info) == 0)
+                written.push_back(info);
+            return write(fd, data, size, offset);
+        };
+        return calls;
+    }
+
+    TSaveSystemCallsSwap swap;
+};
+
+// The writer's system calls, with the creation of every new file failing with CreateError (0:
+// never), and the FailingSync-th sync, counted from 1, failing as a disk that cannot write
+// (0: never).
+TSaveSystemCalls failingCalls(int createError, int failingSync) {
+    TSaveSystemCalls calls = SaveSystemCalls();
+    calls.Open = [open = calls.Open, createError](const char* path, int flags, mode_t mode) {
+        if (createError != 0 && (flags & O_CREAT) != 0) {
+            errno = createError;
+            return -1;
+        }
+        return open(path, flags, mode);
+    };
+    calls.Fsync = [fsync = calls.Fsync, failingSync, syncs = 0](int fd) mutable {
+        if (++syncs == failingSync) {
+            errno = EIO;
+            return -1;
+        }
+        return fsync(fd);
+    };
+    return calls;
 }
 
 // Bytes a file may grow to in the full-disk tests: nothing at all, or too little for the new
@@ -83,16 +148,34 @@ TEST_F(SafeSave, ANameTooLongForATemporaryNameBesideItIsSavedAllTheSame) {
     }
 }
 
-TEST_F(SafeSave, ANewFileGetsTheDefaultModeAndAnOldFileKeepsItsMode) {
+// A file only its owner may read is never written into a file others may read or may have
+// opened, not even for the moment of the save: the new file is its owner's alone until it has the
+// old file's mode.
+TEST_F(SafeSave, ANewFileGetsTheDefaultModeAndAnOldFileKeepsItsModeWhileItIsWritten) {
+    const UmaskSwap umask(022);
     const QString name = dir.filePath("datei.ini");
-    ASSERT_TRUE(SaveFileWhole(name, "neu").Ok);
-    EXPECT_EQ(statOf(name).st_mode & 07777, 0666 & ~currentUmask());
+    {
+        WriteWatch watch;
+        ASSERT_TRUE(SaveFileWhole(name, "neu").Ok);
+        EXPECT_EQ(octal(statOf(name).st_mode), "0644");
+        ASSERT_EQ(watch.created.size(), 1u);
+        EXPECT_EQ(octal(watch.created[0].st_mode), "0644");
+        ASSERT_FALSE(watch.written.empty());
+        for (const struct stat& written : watch.written)
+            EXPECT_EQ(octal(written.st_mode), "0644");
+    }
     for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604), mode_t(0664)}) {
-        SCOPED_TRACE(mode);
+        SCOPED_TRACE(octal(mode));
         ASSERT_TRUE(setMode(name, mode));
+        WriteWatch watch;
         ASSERT_TRUE(SaveFileWhole(name, QByteArray::number(mode)).Ok);
-        EXPECT_EQ(statOf(name).st_mode & 07777, mode);
+        EXPECT_EQ(octal(statOf(name).st_mode), octal(mode));
         EXPECT_EQ(testutil::readBytes(name), QByteArray::number(mode));
+        ASSERT_EQ(watch.created.size(), 1u);
+        EXPECT_EQ(octal(watch.created[0].st_mode), "0600");
+        ASSERT_FALSE(watch.written.empty());
+        for (const struct stat& written : watch.written)
+            EXPECT_EQ(octal(written.st_mode), octal(mode));
     }
 }
 
@@ -113,7 +196,14 @@ TEST_F(SafeSave, TheSuperuserKeepsTheOwnerOfTheFileHeSaves) {
         writeSettings({"[S]", "k=1"});
         ASSERT_TRUE(setOwner(IniFileName, testutil::UnprivilegedId));
         ASSERT_TRUE(setMode(IniFileName, 0640));
+        WriteWatch watch;
         EXPECT_TRUE(c.save());
+        ASSERT_FALSE(watch.written.empty());
+        for (const struct stat& written : watch.written) {
+            EXPECT_EQ(written.st_uid, testutil::UnprivilegedId);
+            EXPECT_EQ(written.st_gid, testutil::UnprivilegedId);
+            EXPECT_EQ(octal(written.st_mode), "0640");
+        }
         const struct stat after = statOf(IniFileName);
         EXPECT_EQ(after.st_uid, testutil::UnprivilegedId);
         EXPECT_EQ(after.st_gid, testutil::UnprivilegedId);
@@ -133,6 +223,8 @@ TEST_F(SafeSave, ALinkKeepsPointingAtItsFileWhichIsReplaced) {
     EXPECT_EQ(entries(dir.filePath("echt")), QStringList({"VELMARCK.INI"}));
 }
 
+// Every save here is of a settings file, which may be rewritten in place where its folder refuses
+// new files; a disk without room for a new file is no such case.
 TEST_F(SafeSave, AFailureLeavesTheOldFileAndNamesItsCause) {
     ASSERT_TRUE(testutil::writeBytes(dir.filePath("datei"), "alt"));
     ASSERT_TRUE(QDir().mkpath(dir.filePath("ordner")));
@@ -141,22 +233,59 @@ TEST_F(SafeSave, AFailureLeavesTheOldFileAndNamesItsCause) {
         QString file;
         int code;
         QString cause;
+        // errno of the creation of the temporary file; 0: as the folder has it.
+        int createError = 0;
     };
     const Case cases[] = {
         {"missing folder", dir.filePath("fehlt/x.ini"), ENOENT, "Ordner nicht vorhanden"},
         {"folder below a file", dir.filePath("datei/x.ini"), ENOTDIR, "Ordner nicht vorhanden"},
         {"a folder in the file's place", dir.filePath("ordner"), EISDIR, "Ordner statt Datei"},
+        {"no inode left", dir.filePath("datei"), ENOSPC, "Datenträger voll", ENOSPC},
+        {"the quota used up", dir.filePath("datei"), EDQUOT, "Datenträger voll", EDQUOT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TFileSaveResult saved = SaveFileWhole(c.file, "neu");
+        const TSaveSystemCallsSwap calls(failingCalls(c.createError, 0));
+        const TFileSaveResult saved = SaveFileWhole(c.file, "neu", {{}, ' '});
         EXPECT_FALSE(saved.Ok);
         EXPECT_EQ(saved.Code, c.code);
         EXPECT_EQ(str(saved.Cause), str(c.cause));
+        EXPECT_EQ(testutil::readBytes(dir.filePath("datei")), "alt");
+        EXPECT_TRUE(QFileInfo(dir.filePath("ordner")).isDir());
+        EXPECT_EQ(entries(dir.path()), QStringList({"datei"}));
     }
-    EXPECT_EQ(testutil::readBytes(dir.filePath("datei")), "alt");
-    EXPECT_TRUE(QFileInfo(dir.filePath("ordner")).isDir());
-    EXPECT_EQ(entries(dir.path()), QStringList({"datei"}));
+}
+
+// A sync that fails is a failed save, on the way through a new file and when a settings file is
+// rewritten in place because its folder refuses new files. Rewritten in place, the file has
+// already changed; through a new file, the old one stays as it was.
+TEST_F(SafeSave, ASyncThatFailsFailsTheSave) {
+    const QString name = dir.filePath("datei.ini");
+    const QByteArray old(100, 'a');
+    struct Case {
+        const char* name;
+        QByteArray content;
+        int createError;
+        int failingSync;
+    };
+    const Case cases[] = {
+        {"the new file's last flush", QByteArray(300, 'n'), 0, 1},
+        {"in place, the flush of a longer content", QByteArray(300, 'n'), EACCES, 1},
+        {"in place, the flush after a shorter content was cut", QByteArray(20, 'k'), EACCES, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testutil::writeBytes(name, old));
+        const TSaveSystemCallsSwap calls(failingCalls(c.createError, c.failingSync));
+        const TFileSaveResult saved = SaveFileWhole(name, c.content, {{}, ' '});
+        EXPECT_FALSE(saved.Ok);
+        EXPECT_EQ(saved.Code, EIO);
+        EXPECT_EQ(str(saved.Cause), "Ein-/Ausgabefehler des Datenträgers");
+        if (c.createError == 0) {
+            EXPECT_EQ(testutil::readBytes(name).toStdString(), old.toStdString());
+        }
+        EXPECT_EQ(entries(dir.path()), QStringList({"datei.ini"}));
+    }
 }
 
 TEST(SaveFailureCause, TheOperatorReadsWhyInHisOwnWords) {
@@ -413,12 +542,11 @@ TEST_F(SafeSave, OnAFullDiskEveryKindOfFileKeepsItsOldContentAndTellsWhichFileFa
     }
 }
 
-// ---- a folder that refuses new files ----
+// ---- as an unprivileged user: a folder that refuses new files, a file not to be written ----
 
-// The settings folder refuses new files while the settings file itself may be written: as root,
-// by a child that runs as "nobody" on a file "nobody" owns in a folder root owns; otherwise by
-// taking the folder's write permission away.
-class RefusingFolder : public SettingsFixture {
+// A settings folder the unprivileged child reaches: as root the child runs as "nobody", so the
+// folder lies where others may enter.
+class ChildFolder : public SettingsFixture {
 protected:
     void SetUp() override {
         SettingsFixture::SetUp();
@@ -441,6 +569,17 @@ protected:
         SettingsFixture::TearDown();
     }
 
+    // The child reports this first when it cannot reach the folder at all.
+    static constexpr const char* Unreachable = "unreachable";
+
+    std::unique_ptr<QTemporaryDir> shm;
+};
+
+// The settings folder refuses new files while the settings file itself may be written: as root,
+// by a child that runs as "nobody" on a file "nobody" owns in a folder root owns; otherwise by
+// taking the folder's write permission away.
+class RefusingFolder : public ChildFolder {
+protected:
     // Writes the settings file and takes the folder's permission to create files away.
     void seed(const QByteArray& bytes) {
         setMode(ConfigPath, 0755);
@@ -452,13 +591,9 @@ protected:
             ASSERT_TRUE(setMode(ConfigPath, 0555));
     }
 
-    // The child reports this first when it cannot reach the folder at all.
-    static constexpr const char* Unreachable = "unreachable";
     static bool reachable() {
         return ::access(QFile::encodeName(IniFileName).constData(), W_OK) == 0;
     }
-
-    std::unique_ptr<QTemporaryDir> shm;
 };
 
 QByteArray settingsBytes(const QString& value) {
@@ -593,4 +728,37 @@ TEST_F(RefusingFolder, ASaveKilledAtAnyMomentNeverLeavesAnEmptyOrCutFile) {
             EXPECT_EQ(entries(ConfigPath), QStringList({"VELMARCK.INI"}));
         }
     }
+}
+
+// A file the process may not write keeps its content, although its folder would let a new file
+// take its place: as root, a child running as "nobody" saves over a file root owns in a folder
+// "nobody" owns; otherwise the file's write permission is taken away.
+using ProtectedFile = ChildFolder;
+
+TEST_F(ProtectedFile, ASaveOverAFileThatMayNotBeWrittenIsRefusedAndLeavesIt) {
+    const QByteArray before = settingsBytes("geschützt");
+    ASSERT_TRUE(testutil::writeBytes(IniFileName, before));
+    ASSERT_TRUE(setMode(IniFileName, 0444));
+    if (testutil::RunningAsRoot()) {
+        ASSERT_TRUE(setOwner(ConfigPath, testutil::UnprivilegedId));
+    }
+    QString error;
+    const auto lines = testutil::RunInChild(
+        {{}, true},
+        [&]() -> QStringList {
+            if (::access(QFile::encodeName(ConfigPath).constData(), W_OK) != 0)
+                return {Unreachable};
+            const TFileSaveResult saved =
+                SaveFileWhole(IniFileName, settingsBytes("neu"), {SettingsFailure, ' '});
+            return {saved.Ok ? "true" : "false", QString::number(saved.Code), saved.Cause};
+        },
+        &error);
+    ASSERT_TRUE(lines) << str(error);
+    if (lines->value(0) == Unreachable)
+        GTEST_SKIP() << "the unprivileged user cannot write in " << str(ConfigPath);
+    EXPECT_EQ(lines->join(" | ").toStdString(),
+              "false | " + std::to_string(EACCES) + " | Zugriff verweigert");
+    EXPECT_EQ(fromCp1252(testutil::readBytes(IniFileName)).toStdString(),
+              fromCp1252(before).toStdString());
+    EXPECT_EQ(entries(ConfigPath), QStringList({"VELMARCK.INI"}));
 }
