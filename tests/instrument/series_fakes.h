@@ -26,11 +26,12 @@
 namespace seriestest {
 
 // A characteristic point as it was appended: how often the points had been cleared before it,
-// and how many pulses had been fired by then.
+// how many pulses had been fired by then, and the pulse whose capture was read last.
 struct LoggedPoint {
     QPointF Point;
     int Clears = 0;
     size_t Pulses = 0;
+    size_t Read = 0;
 };
 
 struct FakeView : TSeriesView {
@@ -41,6 +42,7 @@ struct FakeView : TSeriesView {
     std::vector<QPointF> Points;
     std::vector<LoggedPoint> PointLog;
     std::function<size_t()> PulsesFired;
+    std::function<size_t()> PulseRead;
     int Draws = 0;
     int RawShown = 0;
     int Clears = 0;
@@ -65,7 +67,8 @@ struct FakeView : TSeriesView {
     void ShowRawIfVisible(TSchuss&) override { ++RawShown; }
     void AddKennwert(double X, double Y) override {
         Points.emplace_back(X, Y);
-        PointLog.push_back({QPointF(X, Y), Clears, PulsesFired ? PulsesFired() : 0});
+        PointLog.push_back(
+            {QPointF(X, Y), Clears, PulsesFired ? PulsesFired() : 0, PulseRead ? PulseRead() : 0});
     }
     void ShowKennwerte(double Ic, double Vce, double Vge) override {
         ShownIc = Ic;
@@ -182,6 +185,7 @@ struct FakeScope : TSeriesScope {
     int Reads = 0;
     size_t ArmedAtPulse = 0;   // pulses the device had fired when the capture was armed
     size_t CapturedPulse = 0;  // index of the pulse in the ready capture
+    size_t ReadPulse = 0;      // index of the pulse in the capture read last
     int Captured = 0;          // pulses fired into an armed capture
     int DiscardedReady = 0;    // armed over a capture ready to be read
     int DiscardedInFlight = 0; // armed over a pulse whose capture was still coming
@@ -232,6 +236,7 @@ struct FakeScope : TSeriesScope {
         Messzeit2 = M2;
         Status = 1;
         ++Reads;
+        ReadPulse = CapturedPulse;
         if (ReadOverride)
             return ReadOverride(Schuss);
         const size_t Index =
@@ -275,6 +280,7 @@ struct SeriesRig {
         scope.Model = DeterministicIgbt;
         device.OnPulse = [this] { scope.pulseFired(); };
         view.PulsesFired = [this] { return device.Pulses.size(); };
+        view.PulseRead = [this] { return scope.ReadPulse; };
         series.Attach(&view, &device, &scope);
         series.Clock = [this] { return now; };
         series.Wait = [this](quint16 Ms) {
@@ -411,8 +417,19 @@ struct SeriesEventWorld : SeriesRig {
             deliver(Event);
             --depth;
         };
-        view.WhileShowing = Inside;
+        view.WhileShowing = [this, Inside] {
+            noteMessage();
+            Inside();
+        };
         whilePausing = Inside;
+    }
+
+    // A message just shown: when it reports a missing capture, the pulse fired into the armed
+    // oscilloscope is one the operator was told gave nothing.
+    void noteMessage() {
+        if (view.Messages.last().contains(QStringLiteral("keine Messdaten")) &&
+            device.Pulses.size() > scope.ArmedAtPulse)
+            reportedMissing.push_back(scope.ArmedAtPulse);
     }
 
     void run(const std::vector<SeriesEvent>& Events, bool Nested) {
@@ -585,14 +602,19 @@ struct SeriesEventWorld : SeriesRig {
     // and again from it after its start was put back; it fires nothing once a start value was
     // edited, beyond the pulse under way; and the points shown from its start on are points of
     // its own pulses, in order (in the transfer characteristic, the points its own bisections
-    // found). Manual shots fire at the manual setpoints and give one point each at most.
-    // Returns what failed, empty when nothing did.
+    // found). Manual shots fire at the manual setpoints and give one point each at most. No
+    // capture reported missing gives a point. Returns what failed, empty when nothing did.
     std::string checkValues() const {
         std::string Failed;
         const auto Expect = [&Failed](bool Holds, const std::string& What) {
             if (!Holds)
                 Failed += What + "; ";
         };
+        for (const LoggedPoint& Logged : view.PointLog)
+            Expect(std::find(reportedMissing.begin(), reportedMissing.end(), Logged.Read) ==
+                       reportedMissing.end(),
+                   "a point of pulse " + std::to_string(Logged.Read + 1) +
+                       ", whose capture was reported missing");
         const TSeriesControls& C = view.Controls;
         if (view.Mode == ModeManualShot) {
             const Pulse Manual{RoundScaled(C.laststrom, 10), RoundScaled(C.GateSpannung, 100)};
@@ -697,6 +719,7 @@ struct SeriesEventWorld : SeriesRig {
     int depth = 0;
     int firingsEndedByPortLoss = 0;
     std::vector<RunRecord> runs;
+    std::vector<size_t> reportedMissing; // pulses whose capture a message reported missing
 };
 
 } // namespace seriestest

@@ -86,6 +86,7 @@ TEST(SeriesOrders, DoublePressAndHeldKeyInManualMode) {
         {"error report while nothing is fired", "EPACO", 1, 1, nullptr},
         {"held key, presses faster than the device answers", "PPPAPPCPOPAPCO", 2, 2, nullptr},
         {"held key across the answer's time limit", "PPLPOPAPCO", 1, 1, "antwortet nicht"},
+        {"capture completes after it was reported missing", "PADOCO", 1, 0, "keine Messdaten"},
     };
     for (const Case& Row : Cases) {
         SCOPED_TRACE(Row.Name);
@@ -284,7 +285,7 @@ TEST(SeriesOrders, TransferSeriesRestartedWhileACaptureIsOutFindsItsOwnPoints) {
 }
 
 TEST(SeriesOrders, EveryShortSequenceInManualMode) {
-    expectEverySequenceHolds(ModeManualShot, "PACOLEX", 5);
+    expectEverySequenceHolds(ModeManualShot, "PACOLEXD", 5);
 }
 
 // Two and three presses with their answers, captures and polls in every interleaving.
