@@ -355,6 +355,7 @@ enum class SeriesEvent : char {
     Lost = 'X',    // the port breaks down; unanswered commands are gone
     Resend = 'U',  // the operating parameters are sent anew: the series' start is put back
     Edit = 'W',    // a start value is edited
+    Inside = 'M',  // the event after it comes inside the next message the series shows
 };
 
 inline std::string eventText(const std::vector<SeriesEvent>& Events) {
@@ -419,7 +420,15 @@ struct SeriesEventWorld : SeriesRig {
         };
         view.WhileShowing = [this, Inside] {
             noteMessage();
-            Inside();
+            if (held.empty()) {
+                Inside();
+                return;
+            }
+            const SeriesEvent Event = held.front();
+            held.pop_front();
+            ++depth;
+            deliver(Event);
+            --depth;
         };
         whilePausing = Inside;
     }
@@ -441,15 +450,18 @@ struct SeriesEventWorld : SeriesRig {
             deliver(Event);
         }
         nested = false;
+        EXPECT_TRUE(held.empty()) << "an event waited for a message that never came";
     }
 
-    // The start command; a series it starts is recorded as a run.
+    // The start command; a series it starts is recorded as a run, and so is one it stops.
     void press() {
         const bool WasRunning = series.SeriesRunning;
         const int G = count("G");
         series.StartStopSeries();
+        if (WasRunning && !series.SeriesRunning && !runs.empty())
+            runs.back().StoppedByPress = true;
         if (view.Mode != ModeManualShot && !WasRunning && series.SeriesRunning)
-            runs.push_back({device.Pulses.size(), G, view.Clears, {}, -1});
+            runs.push_back({device.Pulses.size(), G, view.Clears, {}, -1, view.Messages.size()});
     }
 
     void deliver(SeriesEvent Event) {
@@ -499,6 +511,12 @@ struct SeriesEventWorld : SeriesRig {
             series.EditStartwertChange();
             if (series.SeriesRunning && !runs.empty() && runs.back().HeldAtG < 0)
                 runs.back().HeldAtG = count("G");
+            break;
+        case SeriesEvent::Inside:
+            if (!pending.empty()) {
+                held.push_back(pending.front());
+                pending.pop_front();
+            }
             break;
         }
     }
@@ -600,10 +618,11 @@ struct SeriesEventWorld : SeriesRig {
 
     // The values, run by run: each series run fires its own steps in order, from its first one
     // and again from it after its start was put back; it fires nothing once a start value was
-    // edited, beyond the pulse under way; and the points shown from its start on are points of
-    // its own pulses, in order (in the transfer characteristic, the points its own bisections
-    // found). Manual shots fire at the manual setpoints and give one point each at most. No
-    // capture reported missing gives a point. Returns what failed, empty when nothing did.
+    // edited, beyond the pulse under way; the points shown from its start on are points of its
+    // own pulses, in order (in the transfer characteristic, the points its own bisections
+    // found); and it ends only by a start command or with a message shown while it ran. Manual
+    // shots fire at the manual setpoints and give one point each at most. No capture reported
+    // missing gives a point. Returns what failed, empty when nothing did.
     std::string checkValues() const {
         std::string Failed;
         const auto Expect = [&Failed](bool Holds, const std::string& What) {
@@ -638,6 +657,13 @@ struct SeriesEventWorld : SeriesRig {
             const size_t End =
                 Index + 1 < runs.size() ? runs[Index + 1].FirstPulse : device.Pulses.size();
             const int EndG = Index + 1 < runs.size() ? runs[Index + 1].FirstG : count("G");
+            // A message shown before the next run began may be the one that ended this run.
+            const bool Ended = Index + 1 < runs.size() || !series.SeriesRunning;
+            const qsizetype EndMessages =
+                Index + 1 < runs.size() ? runs[Index + 1].Messages : view.Messages.size();
+            if (Ended && !Run.StoppedByPress)
+                Expect(EndMessages > Run.Messages,
+                       Name + "ended without a start command or a message");
             if (Run.HeldAtG >= 0)
                 Expect(EndG - Run.HeldAtG <= 0,
                        Name + "a pulse asked for after its start value was edited");
@@ -712,9 +738,12 @@ struct SeriesEventWorld : SeriesRig {
         int Clears = 0;               // the chart's clears, its own included
         std::vector<size_t> Restarts; // pulses fired when its start was put back
         int HeldAtG = -1;             // "G" commands sent when a start value was edited
+        qsizetype Messages = 0;       // messages shown before it started
+        bool StoppedByPress = false;  // a start command stopped it
     };
 
     std::deque<SeriesEvent> pending;
+    std::deque<SeriesEvent> held; // events to come inside the next message
     bool nested = false;
     int depth = 0;
     int firingsEndedByPortLoss = 0;
