@@ -661,6 +661,9 @@ void TSeriesController::ResetSeriesStart(qint32 Mode) {
         VgLow = VgBisectionLow;
         VgHigh = VgBisectionHigh;
         VgTest = (VgLow + VgHigh) / 2;
+        // A pulse before the reset tested the bisection left behind: the fresh one finds its
+        // point among its own pulses, or none.
+        CandidateValid = false;
     }
     ++SeriesResets;
 }

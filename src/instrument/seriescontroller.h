@@ -184,9 +184,9 @@ public:
     void EditStartwertChange();
     // The key "P": pauses or resumes the pulses of a series.
     void TogglePause();
-    // Puts the step counter and the bisection back to their start values, without stopping the
-    // series (after the operating parameters were sent anew); a capture armed before no longer
-    // moves them.
+    // Puts the step counter and the bisection (interval, gate voltage under test, candidate) back
+    // to their start values, without stopping the series (after the operating parameters were
+    // sent anew); a capture armed before no longer moves them.
     void ResetSeriesStart(qint32 Mode);
 
     // The run the firing under way serves (NoRun without one), and whether a run is live.

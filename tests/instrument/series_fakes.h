@@ -26,11 +26,12 @@
 namespace seriestest {
 
 // A characteristic point as it was appended: how often the points had been cleared before it,
-// and how many pulses had been fired by then.
+// how many pulses had been fired by then, and the pulse whose capture was read last.
 struct LoggedPoint {
     QPointF Point;
     int Clears = 0;
     size_t Pulses = 0;
+    size_t Read = 0;
 };
 
 struct FakeView : TSeriesView {
@@ -41,6 +42,7 @@ struct FakeView : TSeriesView {
     std::vector<QPointF> Points;
     std::vector<LoggedPoint> PointLog;
     std::function<size_t()> PulsesFired;
+    std::function<size_t()> PulseRead;
     int Draws = 0;
     int RawShown = 0;
     int Clears = 0;
@@ -65,7 +67,8 @@ struct FakeView : TSeriesView {
     void ShowRawIfVisible(TSchuss&) override { ++RawShown; }
     void AddKennwert(double X, double Y) override {
         Points.emplace_back(X, Y);
-        PointLog.push_back({QPointF(X, Y), Clears, PulsesFired ? PulsesFired() : 0});
+        PointLog.push_back(
+            {QPointF(X, Y), Clears, PulsesFired ? PulsesFired() : 0, PulseRead ? PulseRead() : 0});
     }
     void ShowKennwerte(double Ic, double Vce, double Vge) override {
         ShownIc = Ic;
@@ -182,6 +185,7 @@ struct FakeScope : TSeriesScope {
     int Reads = 0;
     size_t ArmedAtPulse = 0;   // pulses the device had fired when the capture was armed
     size_t CapturedPulse = 0;  // index of the pulse in the ready capture
+    size_t ReadPulse = 0;      // index of the pulse in the capture read last
     int Captured = 0;          // pulses fired into an armed capture
     int DiscardedReady = 0;    // armed over a capture ready to be read
     int DiscardedInFlight = 0; // armed over a pulse whose capture was still coming
@@ -232,6 +236,7 @@ struct FakeScope : TSeriesScope {
         Messzeit2 = M2;
         Status = 1;
         ++Reads;
+        ReadPulse = CapturedPulse;
         if (ReadOverride)
             return ReadOverride(Schuss);
         const size_t Index =
@@ -275,6 +280,7 @@ struct SeriesRig {
         scope.Model = DeterministicIgbt;
         device.OnPulse = [this] { scope.pulseFired(); };
         view.PulsesFired = [this] { return device.Pulses.size(); };
+        view.PulseRead = [this] { return scope.ReadPulse; };
         series.Attach(&view, &device, &scope);
         series.Clock = [this] { return now; };
         series.Wait = [this](quint16 Ms) {
@@ -349,6 +355,7 @@ enum class SeriesEvent : char {
     Lost = 'X',    // the port breaks down; unanswered commands are gone
     Resend = 'U',  // the operating parameters are sent anew: the series' start is put back
     Edit = 'W',    // a start value is edited
+    Inside = 'M',  // the event after it comes inside the next message the series shows
 };
 
 inline std::string eventText(const std::vector<SeriesEvent>& Events) {
@@ -411,8 +418,27 @@ struct SeriesEventWorld : SeriesRig {
             deliver(Event);
             --depth;
         };
-        view.WhileShowing = Inside;
+        view.WhileShowing = [this, Inside] {
+            noteMessage();
+            if (held.empty()) {
+                Inside();
+                return;
+            }
+            const SeriesEvent Event = held.front();
+            held.pop_front();
+            ++depth;
+            deliver(Event);
+            --depth;
+        };
         whilePausing = Inside;
+    }
+
+    // A message just shown: when it reports a missing capture, the pulse fired into the armed
+    // oscilloscope is one the operator was told gave nothing.
+    void noteMessage() {
+        if (view.Messages.last().contains(QStringLiteral("keine Messdaten")) &&
+            device.Pulses.size() > scope.ArmedAtPulse)
+            reportedMissing.push_back(scope.ArmedAtPulse);
     }
 
     void run(const std::vector<SeriesEvent>& Events, bool Nested) {
@@ -424,15 +450,18 @@ struct SeriesEventWorld : SeriesRig {
             deliver(Event);
         }
         nested = false;
+        EXPECT_TRUE(held.empty()) << "an event waited for a message that never came";
     }
 
-    // The start command; a series it starts is recorded as a run.
+    // The start command; a series it starts is recorded as a run, and so is one it stops.
     void press() {
         const bool WasRunning = series.SeriesRunning;
         const int G = count("G");
         series.StartStopSeries();
+        if (WasRunning && !series.SeriesRunning && !runs.empty())
+            runs.back().StoppedByPress = true;
         if (view.Mode != ModeManualShot && !WasRunning && series.SeriesRunning)
-            runs.push_back({device.Pulses.size(), G, view.Clears, {}, -1});
+            runs.push_back({device.Pulses.size(), G, view.Clears, {}, -1, view.Messages.size()});
     }
 
     void deliver(SeriesEvent Event) {
@@ -482,6 +511,12 @@ struct SeriesEventWorld : SeriesRig {
             series.EditStartwertChange();
             if (series.SeriesRunning && !runs.empty() && runs.back().HeldAtG < 0)
                 runs.back().HeldAtG = count("G");
+            break;
+        case SeriesEvent::Inside:
+            if (!pending.empty()) {
+                held.push_back(pending.front());
+                pending.pop_front();
+            }
             break;
         }
     }
@@ -583,16 +618,22 @@ struct SeriesEventWorld : SeriesRig {
 
     // The values, run by run: each series run fires its own steps in order, from its first one
     // and again from it after its start was put back; it fires nothing once a start value was
-    // edited, beyond the pulse under way; and the points shown from its start on are points of
-    // its own pulses, in order (in the transfer characteristic, the points its own bisections
-    // found). Manual shots fire at the manual setpoints and give one point each at most.
-    // Returns what failed, empty when nothing did.
+    // edited, beyond the pulse under way; the points shown from its start on are points of its
+    // own pulses, in order (in the transfer characteristic, the points its own bisections
+    // found); and it ends only by a start command or with a message shown while it ran. Manual
+    // shots fire at the manual setpoints and give one point each at most. No capture reported
+    // missing gives a point. Returns what failed, empty when nothing did.
     std::string checkValues() const {
         std::string Failed;
         const auto Expect = [&Failed](bool Holds, const std::string& What) {
             if (!Holds)
                 Failed += What + "; ";
         };
+        for (const LoggedPoint& Logged : view.PointLog)
+            Expect(std::find(reportedMissing.begin(), reportedMissing.end(), Logged.Read) ==
+                       reportedMissing.end(),
+                   "a point of pulse " + std::to_string(Logged.Read + 1) +
+                       ", whose capture was reported missing");
         const TSeriesControls& C = view.Controls;
         if (view.Mode == ModeManualShot) {
             const Pulse Manual{RoundScaled(C.laststrom, 10), RoundScaled(C.GateSpannung, 100)};
@@ -616,6 +657,13 @@ struct SeriesEventWorld : SeriesRig {
             const size_t End =
                 Index + 1 < runs.size() ? runs[Index + 1].FirstPulse : device.Pulses.size();
             const int EndG = Index + 1 < runs.size() ? runs[Index + 1].FirstG : count("G");
+            // A message shown before the next run began may be the one that ended this run.
+            const bool Ended = Index + 1 < runs.size() || !series.SeriesRunning;
+            const qsizetype EndMessages =
+                Index + 1 < runs.size() ? runs[Index + 1].Messages : view.Messages.size();
+            if (Ended && !Run.StoppedByPress)
+                Expect(EndMessages > Run.Messages,
+                       Name + "ended without a start command or a message");
             if (Run.HeldAtG >= 0)
                 Expect(EndG - Run.HeldAtG <= 0,
                        Name + "a pulse asked for after its start value was edited");
@@ -690,13 +738,17 @@ struct SeriesEventWorld : SeriesRig {
         int Clears = 0;               // the chart's clears, its own included
         std::vector<size_t> Restarts; // pulses fired when its start was put back
         int HeldAtG = -1;             // "G" commands sent when a start value was edited
+        qsizetype Messages = 0;       // messages shown before it started
+        bool StoppedByPress = false;  // a start command stopped it
     };
 
     std::deque<SeriesEvent> pending;
+    std::deque<SeriesEvent> held; // events to come inside the next message
     bool nested = false;
     int depth = 0;
     int firingsEndedByPortLoss = 0;
     std::vector<RunRecord> runs;
+    std::vector<size_t> reportedMissing; // pulses whose capture a message reported missing
 };
 
 } // namespace seriestest

@@ -62,7 +62,8 @@ void expectEverySequenceHolds(qint32 Mode, const std::string& Alphabet, int MaxL
 
 // P press, R press twice (stop and start again), A answer, C capture complete, O poll, L the
 // answer's time limit passes, D the capture's time limit passes, E error report, X port lost,
-// T pacing tick, U operating parameters sent anew, W start value edited.
+// T pacing tick, U operating parameters sent anew, W start value edited; M the event after it
+// comes inside the next message the series shows.
 TEST(SeriesOrders, DoublePressAndHeldKeyInManualMode) {
     struct Case {
         const char* Name;
@@ -86,6 +87,7 @@ TEST(SeriesOrders, DoublePressAndHeldKeyInManualMode) {
         {"error report while nothing is fired", "EPACO", 1, 1, nullptr},
         {"held key, presses faster than the device answers", "PPPAPPCPOPAPCO", 2, 2, nullptr},
         {"held key across the answer's time limit", "PPLPOPAPCO", 1, 1, "antwortet nicht"},
+        {"capture completes after it was reported missing", "PADOCO", 1, 0, "keine Messdaten"},
     };
     for (const Case& Row : Cases) {
         SCOPED_TRACE(Row.Name);
@@ -133,13 +135,17 @@ std::vector<double> pointCurrents(const std::vector<QPointF>& Points) {
 
 const QString NoCapture = QStringLiteral("Nach dem Impuls kamen keine Messdaten vom Oszilloskop.");
 const QString SeriesEnded = QStringLiteral("<BR>Messreihe beendet.");
+const QString MaxReached10 = QStringLiteral("! Messreihe beendet !<BR>Maximalstrom 10 A erreicht.");
+const QString Limit = QStringLiteral(
+    "! Messreihe abgebrochen !<BR>Maximalstrom würde beim<BR>nächsten Impuls überschritten");
 
 } // namespace
 
-// A series stopped, or stopped and started again, while a pulse of it is under way; a capture
-// that comes after its series has ended; the start put back or a start value edited while a
-// capture is out. Each row gives the pulses fired (0.1 A, 10 mV), the currents of the points the
-// chart shows at the end (the last run's), and the series' messages.
+// A series stopped, or stopped and started again, while a pulse of it is under way or while its
+// stop message is shown; a capture that comes after its series has ended; the start put back or
+// a start value edited while a capture is out. Each row gives the pulses fired (0.1 A, 10 mV),
+// the currents of the points the chart shows at the end (the last run's), and the series'
+// messages.
 TEST(SeriesOrders, EachRunOfASeriesKeepsItsOwnPulses) {
     using Setpoints = std::vector<std::pair<qint32, qint32>>;
     struct Case {
@@ -149,6 +155,7 @@ TEST(SeriesOrders, EachRunOfASeriesKeepsItsOwnPulses) {
         Setpoints Pulses;
         std::vector<double> Points; // A
         QStringList Messages;
+        double MaxStrom_A = 1000.0; // A; at 10 A the output series ends at its first pulse
     };
     constexpr qint32 Output = ModeOutputCharacteristic;
     constexpr qint32 Transfer = ModeTransferCharacteristic;
@@ -214,6 +221,19 @@ TEST(SeriesOrders, EachRunOfASeriesKeepsItsOwnPulses) {
          {{100, 1500}},
          {10},
          {}},
+        {"restart after a step was evaluated: the new run begins at the start value",
+         Output,
+         "PTACORTACOTACO",
+         {{100, 1500}, {100, 1500}, {200, 1500}},
+         {10, 20},
+         {}},
+        {"restart while the stop message of the run before is shown: the new run goes on",
+         Output,
+         "PTACMROTACO",
+         {{100, 1500}, {100, 1500}},
+         {10},
+         {MaxReached10, MaxReached10, Limit},
+         10.0},
         {"transfer: stop while the capture is out; the capture comes after",
          Transfer,
          "PTAPCO",
@@ -245,10 +265,15 @@ TEST(SeriesOrders, EachRunOfASeriesKeepsItsOwnPulses) {
          {},
          {NoCapture + SeriesEnded}},
     };
+    const auto SetMaximum = [](SeriesEventWorld& World, double Maximum) {
+        World.view.Controls.MaxStrom_A = Maximum;
+        World.view.Controls.MaxStromText_A = QString::number(Maximum);
+    };
     for (const Case& Row : Cases) {
         SCOPED_TRACE(Row.Name);
         {
             SeriesEventWorld World(Row.Mode);
+            SetMaximum(World, Row.MaxStrom_A);
             World.run(events(Row.Events), false);
             EXPECT_EQ(setpoints(World.device.Pulses), Row.Pulses);
             EXPECT_EQ(pointCurrents(World.view.Points), Row.Points);
@@ -259,6 +284,7 @@ TEST(SeriesOrders, EachRunOfASeriesKeepsItsOwnPulses) {
             EXPECT_EQ(World.checkValues(), "") << "after the next start";
         }
         SeriesEventWorld Nested(Row.Mode);
+        SetMaximum(Nested, Row.MaxStrom_A);
         Nested.run(events(Row.Events), true);
         EXPECT_EQ(Nested.checkValues(), "") << "nested";
         EXPECT_EQ(Nested.check(), "") << "nested";
@@ -284,7 +310,7 @@ TEST(SeriesOrders, TransferSeriesRestartedWhileACaptureIsOutFindsItsOwnPoints) {
 }
 
 TEST(SeriesOrders, EveryShortSequenceInManualMode) {
-    expectEverySequenceHolds(ModeManualShot, "PACOLEX", 5);
+    expectEverySequenceHolds(ModeManualShot, "PACOLEXD", 5);
 }
 
 // Two and three presses with their answers, captures and polls in every interleaving.
@@ -307,6 +333,12 @@ TEST(SeriesOrders, EveryShortSequenceInAnOutputSeries) {
 // a stale capture to meet the new run's firing.
 TEST(SeriesOrders, EveryInterleavingOfRestartsAndLateCapturesInAnOutputSeries) {
     expectEverySequenceHolds(ModeOutputCharacteristic, "PRTACOD", 6);
+}
+
+// Every shot overflows, so every evaluation of the series' own shot shows its stop message, and
+// a restart can come inside it.
+TEST(SeriesOrders, EveryInterleavingWithAStopMessageAtEveryEvaluationInAnOutputSeries) {
+    expectEverySequenceHolds(ModeOutputCharacteristic, "PRTACO", 6, true);
 }
 
 // The start put back, or a start value edited, while a pulse is under way.

@@ -491,17 +491,40 @@ TEST_F(SeriesFixture, TransferSeriesStopsAtTheMeasuredMaximumOnlyWhenAsked) {
     }
 }
 
+// The bisection after the reset is a fresh one: a pulse before it that reached the target is no
+// candidate of it. Here the device, with its new parameters, stays above the target at every
+// gate voltage, so the fresh bisection finds nothing.
 TEST_F(SeriesFixture, ResetAfterSentParametersRestartsTheSeriesFromItsStart) {
     view.Mode = ModeTransferCharacteristic;
     series.StartStopSeries();
-    runSeries(3);
+    runSeries(3); // 10 V above the target, 15 V and 12.5 V below it
     EXPECT_NE(series.VgTest, 10.0);
+    ASSERT_TRUE(series.CandidateValid);
     series.ResetSeriesStart(ModeTransferCharacteristic);
     EXPECT_EQ(series.StepCount, 0);
     EXPECT_DOUBLE_EQ(series.VgLow, 0.0);
     EXPECT_DOUBLE_EQ(series.VgHigh, 20.0);
     EXPECT_DOUBLE_EQ(series.VgTest, 10.0);
     EXPECT_TRUE(series.SeriesRunning);
+
+    // The link sends the setpoints of the series' start after the parameters.
+    device.SetSetpointI(1000);
+    device.SetSetpointUG(1000);
+    device.SendSetpointCommand();
+    scope.Model = [](const Pulse& P) {
+        ShotValues Values = DeterministicIgbt(P);
+        Values.Vce = 50.0;
+        return Values;
+    };
+    const size_t Before = device.Pulses.size();
+    EXPECT_EQ(runSeries(), 12);
+    const std::vector<Pulse> Fresh(device.Pulses.begin() + Before, device.Pulses.end());
+    ASSERT_FALSE(Fresh.empty());
+    EXPECT_EQ(currents(Fresh), std::vector<qint32>(Fresh.size(), 1000));
+    EXPECT_EQ(Fresh.front().UG, 1000);
+    EXPECT_TRUE(view.Points.empty());
+    EXPECT_EQ(view.Messages, QStringList{"Abbruch_Meldung1"});
+    EXPECT_FALSE(series.SeriesRunning);
 }
 
 // --- waits that end ---
