@@ -423,6 +423,8 @@ private:
     void CreateCursorItems();
     // Places the tools at the mouse's and the found point's chart values (volts, amperes).
     void ShowCursorItems(const QPointF& Mouse, bool PointFound, const QPointF& Point);
+    // The mark and its line go with the trajectory they point into.
+    void HideNearestMark();
     void ApplyChartColors();
     void ApplyReadOutFormats();
     // After the paint that shows a drawn shot: its time in the debug trace.

@@ -87,6 +87,13 @@ void TFoTK470::usecursorChange() {
     }
 }
 
+void TFoTK470::HideNearestMark() {
+    if (NearestMark == nullptr)
+        return;
+    NearestMark->setVisible(false);
+    NearestLine->setVisible(false);
+}
+
 void TFoTK470::NearestPoint(const TShotCurve* Curve, qint32 X, qint32 Y, qint32& Distance,
                             qint32& PixelX, qint32& PixelY, qint32& Index) const {
     if (Curve == nullptr)

@@ -1,6 +1,6 @@
 // The cursor tools (cross-hair, nearest-point mark and its line) belong to the screen: stored
-// images and printed pages show the curves without them, and the screen shows them again
-// afterwards.
+// images and printed pages show the curves without them, the screen shows them again afterwards,
+// and clearing the trajectory takes the mark and its line away with it.
 
 #include "curve_fixture.h"
 
@@ -13,6 +13,9 @@
 #include <QPrintEngine>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -330,4 +333,33 @@ TEST_F(CursorFixture, PrintedPageShowsNoCursorAndTheScreenKeepsIt) {
     Blank.fill(Qt::white);
     EXPECT_GT(DifferentPixels(Reference, Blank), 1000) << "the chart is printed";
     EXPECT_EQ(DifferentPixels(WithCursor, Reference), 0);
+}
+
+TEST_F(CursorFixture, ClearingTheTrajectoryTakesTheMarkAndItsLineAway) {
+    struct Case {
+        const char* Name;
+        std::function<void(TFoTK470&)> Clear;
+    };
+    const Case Cases[] = {
+        {"Ctrl+Del", [](TFoTK470& W) { PressKey(W.XYChart, Qt::Key_Delete, Qt::ControlModifier); }},
+        {"neu", [](TFoTK470& W) { W.NeueMessreihe->click(); }},
+        {"Kennlinie löschen", [](TFoTK470& W) { W.Kennlinie1->trigger(); }},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Name);
+        TFoTK470& W = openWithShot({});
+        store(1, "a");
+        moveMouseNearSample();
+        ASSERT_EQ(shownItems(), allItems);
+        const QPoint Sample = samplePixel();
+        ASSERT_GT(markOnScreen(), 10);
+
+        Run.Clear(W);
+        QApplication::processEvents();
+        ASSERT_EQ(W.SerieSchuss->Count(), 0);
+        EXPECT_FALSE(shownItems().contains("NearestMark"));
+        EXPECT_FALSE(shownItems().contains("NearestLine"));
+        ASSERT_EQ(samplePixel(), Sample);
+        EXPECT_EQ(markOnScreen(), 0);
+    }
 }
