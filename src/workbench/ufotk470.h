@@ -33,6 +33,7 @@ class QCPCurve;
 class QCPItemLine;
 class QCPItemStraightLine;
 class QCPItemTracer;
+class QCPLayer;
 class QCustomPlot;
 class QDoubleSpinBox;
 class QFrame;
@@ -67,6 +68,21 @@ public:
     bool Active = false;
     QColor PenColor;
     bool DrawLine = false;
+};
+
+// While it lives, the chart leaves out the tools that follow the mouse (the cross-hair, the
+// nearest-point mark and its line), so that images and printed pages show the curves alone. The
+// screen keeps its picture, and the tools are drawn again as they were.
+class TCursorHidden {
+public:
+    explicit TCursorHidden(QCustomPlot* Chart);
+    ~TCursorHidden();
+    TCursorHidden(const TCursorHidden&) = delete;
+    TCursorHidden& operator=(const TCursorHidden&) = delete;
+
+private:
+    QCPLayer* Layer = nullptr;
+    bool WasVisible = false;
 };
 
 // Chart dialogs held by the window: the chart editor and the print preview.
@@ -407,6 +423,8 @@ private:
     void CreateCursorItems();
     // Places the tools at the mouse's and the found point's chart values (volts, amperes).
     void ShowCursorItems(const QPointF& Mouse, bool PointFound, const QPointF& Point);
+    // The mark and its line go with the trajectory they point into.
+    void HideNearestMark();
     void ApplyChartColors();
     void ApplyReadOutFormats();
     // After the paint that shows a drawn shot: its time in the debug trace.

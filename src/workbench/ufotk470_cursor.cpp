@@ -26,6 +26,20 @@ void SetTextColor(QWidget* Display, const QColor& Color) {
 
 } // namespace
 
+TCursorHidden::TCursorHidden(QCustomPlot* Chart) : Layer(Chart->layer(CursorLayer)) {
+    // Only the tools live on their layer. A hidden layer is left out of the pictures drawn from
+    // the chart; the screen goes on showing the layer's buffer, which this does not touch.
+    if (Layer == nullptr)
+        return;
+    WasVisible = Layer->visible();
+    Layer->setVisible(false);
+}
+
+TCursorHidden::~TCursorHidden() {
+    if (Layer != nullptr)
+        Layer->setVisible(WasVisible);
+}
+
 void TFoTK470::CreateCursorItems() {
     // The tools live on a layer of their own, so a mouse move redraws them without the curves.
     XYChart->layer(CursorLayer)->setMode(QCPLayer::lmBuffered);
@@ -71,6 +85,13 @@ void TFoTK470::usecursorChange() {
         if (Shown)
             XYChart->layer(CursorLayer)->replot();
     }
+}
+
+void TFoTK470::HideNearestMark() {
+    if (NearestMark == nullptr)
+        return;
+    NearestMark->setVisible(false);
+    NearestLine->setVisible(false);
 }
 
 void TFoTK470::NearestPoint(const TShotCurve* Curve, qint32 X, qint32 Y, qint32& Distance,

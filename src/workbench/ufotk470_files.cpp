@@ -60,8 +60,9 @@ private:
     Action Run;
 };
 
-// The chart drawn at Width x Height into an image first filled with white.
+// The chart drawn at Width x Height into an image first filled with white, without the cursor.
 QImage RenderChart(QCustomPlot* Chart, int Width, int Height) {
+    const TCursorHidden Hidden(Chart);
     QImage Image(Width, Height, QImage::Format_RGB32);
     Image.fill(Qt::white);
     QCPPainter Painter(&Image);

@@ -173,6 +173,7 @@ void TFoTK470::PrintChart(QPrinter* Printer) {
     // The chart is laid out at its size on the screen and drawn finely enough for paper, then
     // stretched to the page, so its texts keep their size relative to the chart.
     const QSize Size = XYChart->isVisible() ? XYChart->size() : UnshownChartSize;
+    const TCursorHidden Hidden(XYChart);
     const QPixmap Picture = XYChart->toPixmap(Size.width(), Size.height(), PrintScale);
     Painter.setRenderHint(QPainter::SmoothPixmapTransform);
     Painter.drawPixmap(Target, Picture, QRectF(Picture.rect()));
