@@ -111,6 +111,15 @@ protected:
         if (PlaceAxes && PlaceAxes())
             QCustomPlot::updateLayout();
     }
+
+    void mousePressEvent(QMouseEvent* Event) override {
+        QCustomPlot::mousePressEvent(Event);
+        // Only the left button draws a zoom rectangle. The right one opens the menu, which takes
+        // the release, so a rectangle begun here would hang on the chart.
+        if (Event->button() != Qt::LeftButton && selectionRect() != nullptr &&
+            selectionRect()->isActive())
+            selectionRect()->cancel();
+    }
 };
 
 TInsetTicker& InsetTicker(QCPAxis* Axis) {
@@ -246,6 +255,10 @@ void TFoOriginal::CreateChart() {
     GateAxis->setUpperEnding(QCPLineEnding::esNone);
     for (QCPAxis* Axis : {UrwertChart->xAxis, UrwertChart->yAxis, UrwertChart->yAxis2, GateAxis})
         StyleAxis(Axis);
+    // The zoom rectangle sets every value axis to its own values at the rectangle's edges, so the
+    // three curves stay in register.
+    Area->setRangeZoomAxes({UrwertChart->xAxis},
+                           {UrwertChart->yAxis, UrwertChart->yAxis2, GateAxis});
     UrwertChart->xAxis2->setVisible(false);
     UrwertChart->xAxis->setTickLabelRotation(90);
     UrwertChart->xAxis->setLabel(QStringLiteral("ms"));

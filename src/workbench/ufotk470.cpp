@@ -25,6 +25,7 @@
 
 #include "bspolyglotun.h"
 #include "charteditor.h"
+#include "pathlabel.h"
 #include "qnlib_ini.h"
 #include "qnlib_str.h"
 #include "qnlib_translator.h"
@@ -476,7 +477,8 @@ QWidget* TFoTK470::CreateLeftPanel() {
     GatespannungKpunkt = MakeDisplay(QStringLiteral("GatespannungKpunkt"), QString());
     usecursor = new QCheckBox(QStringLiteral("&Cursor"), Panel5);
     usecursor->setObjectName(QStringLiteral("usecursor"));
-    Pfadanzeige = MakeLabel(Panel5, QStringLiteral("Pfadanzeige"), QString());
+    Pfadanzeige = new TPathLabel(Panel5);
+    Pfadanzeige->setObjectName(QStringLiteral("Pfadanzeige"));
     const std::array<QString, 3> Symbols = {QStringLiteral("I<sub>C</sub>"),
                                             QStringLiteral("V<sub>CE</sub>"),
                                             QStringLiteral("V<sub>GE</sub>")};

@@ -53,6 +53,7 @@ class TButtonEdit;
 class TChartListBox;
 
 class TCheckLed;
+class TPathLabel;
 class TThreadedTimer;
 class TValueDisplay;
 class TbsPolyglotTranslator;
@@ -314,7 +315,7 @@ public:
     TValueDisplay* GatespannungKpunkt = nullptr;
     TCheckLed* StatusLed = nullptr;
     QCheckBox* usecursor = nullptr;
-    QLabel* Pfadanzeige = nullptr;
+    TPathLabel* Pfadanzeige = nullptr;
     std::array<QLabel*, 3> HTMLabels{};
     QCustomPlot* XYChart = nullptr;
     TShotCurve* SerieSchuss = nullptr;

@@ -14,6 +14,7 @@
 
 #include <qcustomplot.h>
 
+#include "pathlabel.h"
 #include "qninit.h"
 #include "qnlib_ini.h"
 #include "qnlib_str.h"
@@ -131,7 +132,7 @@ void TFoTK470::EditBetriebsartChange() {
 }
 
 void TFoTK470::testpfadChange() {
-    Pfadanzeige->setText(testpfad->text() + u'/' + editTestname->text());
+    Pfadanzeige->setPath(testpfad->text() + u'/' + editTestname->text());
 }
 
 void TFoTK470::StartuptimerTimer() {

@@ -19,6 +19,7 @@
 
 #include <qcustomplot.h>
 
+#include "pathlabel.h"
 #include "qnlib_msg.h"
 #include "qnlib_pfaddlg.h"
 #include "thdtimer.h"
@@ -292,7 +293,7 @@ TEST_F(KeyTableTest, AChosenFolderBecomesTheDataFolderWithTheTestNameAsTyped) {
     window->testpfadButtonClick();
     EXPECT_EQ(DataPath, Chosen);
     EXPECT_EQ(window->testpfad->text(), Chosen);
-    EXPECT_EQ(window->Pfadanzeige->text(), Chosen + "/Prüfling 7");
+    EXPECT_EQ(window->Pfadanzeige->Path(), Chosen + "/Prüfling 7");
     EXPECT_EQ(onDisk("PATH", "DataPath"), Chosen);
     EXPECT_EQ(onDisk("Programm", "LetzterVersuchsPfad"), Chosen + "/Prüfling 7");
     EXPECT_EQ(onDisk("Programm", "LetzteVersuchsNr"), "5");

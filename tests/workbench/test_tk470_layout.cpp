@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTest>
 
 #include "chartaxes.h"
+#include "pathlabel.h"
 #include "tk470_widgets.h"
 
 namespace {
@@ -63,6 +65,13 @@ QStringList ReadOutFormats() {
     return Formats;
 }
 
+// Lets a shown window follow its layout: the layout asks for a size in one pass of the event
+// loop, the window system answers with the new geometry in the next.
+void Settle() {
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
 } // namespace
 
 TEST_F(MainWindowFixture, ReadOutsAndCheckBoxesShowTheirWholeTextFromTheDesignSizeUp) {
@@ -108,4 +117,34 @@ TEST_F(MainWindowFixture, ReadOutsAndCheckBoxesShowTheirWholeTextFromTheDesignSi
                 }
             }
     }
+}
+
+TEST_F(MainWindowFixture, ALongTestNameLeavesTheWindowItsWidthAndShowsTheWholePathAsATooltip) {
+    writeSettings({"[Programm]", "LetzterVersuchsPfad=/data/tk470/Serie 7"});
+    create();
+    window->show();
+    Settle();
+    const int Width = window->width();
+    const QString Name(300, u'n');
+    window->editTestname->clear();
+    window->editTestname->setFocus();
+    QTest::keyClicks(window->editTestname, Name);
+    Settle();
+    EXPECT_EQ(window->width(), Width);
+    EXPECT_LE(window->minimumWidth(), Width) << "the layout asks for no more room";
+    const QString Whole = QStringLiteral("/data/tk470/") + Name;
+    EXPECT_EQ(window->Pfadanzeige->Path(), Whole);
+    EXPECT_EQ(window->Pfadanzeige->toolTip(), Whole);
+    // The label shows what fits: the start of the folder and the end of the name.
+    const QString Shown = window->Pfadanzeige->text();
+    EXPECT_LE(window->Pfadanzeige->fontMetrics().horizontalAdvance(Shown),
+              window->Pfadanzeige->contentsRect().width());
+    EXPECT_TRUE(Shown.startsWith(QStringLiteral("/data"))) << Shown.toStdString();
+    EXPECT_TRUE(Shown.endsWith(QStringLiteral("nnn"))) << Shown.toStdString();
+
+    // Clearing the name gives the whole short path back, still at the same width.
+    window->editTestname->clear();
+    Settle();
+    EXPECT_EQ(window->width(), Width);
+    EXPECT_EQ(window->Pfadanzeige->text(), QStringLiteral("/data/tk470/"));
 }

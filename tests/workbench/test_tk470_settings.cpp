@@ -17,6 +17,7 @@
 
 #include <qcustomplot.h>
 
+#include "pathlabel.h"
 #include "thdtimer.h"
 #include "tk470_widgets.h"
 
@@ -510,7 +511,7 @@ TEST_F(MainWindowFixture, LastTestFolderIsSplitIntoFolderAndTestName) {
         EXPECT_EQ(window->testpfad->text(), Run.Folder) << Run.Stored.toStdString();
         EXPECT_EQ(window->editTestname->text(), Run.Name) << Run.Stored.toStdString();
         if (!Run.Folder.isEmpty()) {
-            EXPECT_EQ(window->Pfadanzeige->text(), Run.Folder + "/" + Run.Name);
+            EXPECT_EQ(window->Pfadanzeige->Path(), Run.Folder + "/" + Run.Name);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -35,6 +36,14 @@ TSchuss MakeShot(qint32 Count, double LastTime, qint32 MPIndex) {
     return Shot;
 }
 
+// One mouse event on the chart, as the window system hands it on.
+void SendMouse(QWidget* Chart, QEvent::Type Type, QPoint At, Qt::MouseButton Button,
+               Qt::MouseButtons Held) {
+    QMouseEvent Event(Type, QPointF(At), Chart->mapToGlobal(QPointF(At)), Button, Held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Chart, &Event);
+}
+
 class RawValueWindowTest : public MainWindowFixture {
 protected:
     void SetUp() override {
@@ -47,6 +56,14 @@ protected:
     void TearDown() override {
         original.reset();
         MainWindowFixture::TearDown();
+    }
+    // The time axis and the three value axes, by what they show.
+    std::vector<std::pair<const char*, QCPAxis*>> shownAxes() const {
+        QCustomPlot* Chart = original->UrwertChart;
+        return {{"time", Chart->xAxis},
+                {"voltage", Chart->yAxis},
+                {"current", Chart->yAxis2},
+                {"gate voltage", original->GateAxis}};
     }
     std::unique_ptr<TFoOriginal> original;
 };
@@ -181,6 +198,93 @@ TEST_F(RawValueWindowTest, HundredPercentUndoesTheZoom) {
     original->N1001->trigger();
     EXPECT_EQ(original->UrwertChart->xAxis->range(), Time);
     EXPECT_EQ(original->UrwertChart->yAxis2->range(), Current);
+}
+
+TEST_F(RawValueWindowTest, ADragZoomsTheTimeAxisAndEveryValueAxisToTheChosenArea) {
+    QCustomPlot* Chart = original->UrwertChart;
+    struct Case {
+        const char* Name;
+        bool Inverted;
+        bool Backwards; // dragged from the lower right to the upper left
+    };
+    for (const Case& Run :
+         {Case{"down to the right", false, false}, Case{"up to the left", false, true},
+          Case{"value axes inverted", true, false}}) {
+        SCOPED_TRACE(Run.Name);
+        for (QCheckBox* Box : {original->Invert_V, original->Invert_A, original->Invert_Vg})
+            Box->setChecked(Run.Inverted);
+        original->ShowShot(MakeShot(100, 5.0, 50));
+        Chart->replot();
+        const QRect Area = Chart->axisRect()->rect();
+        QPoint From = Area.topLeft() + QPoint(Area.width() / 4, Area.height() / 5);
+        QPoint To = Area.topLeft() + QPoint(Area.width() * 3 / 5, Area.height() * 2 / 3);
+        if (Run.Backwards)
+            std::swap(From, To);
+        struct Expected {
+            QCPRange Chosen; // what the axis shows at the rectangle's edges
+            double Pixel;    // what one pixel is worth on it
+            QCPRange Drawn;
+        };
+        std::vector<Expected> Axes;
+        for (const auto& [Name, Axis] : shownAxes()) {
+            const bool Across = Axis->orientation() == Qt::Horizontal;
+            const int First = Across ? From.x() : From.y();
+            const int Last = Across ? To.x() : To.y();
+            const double AtFirst = Axis->pixelToCoord(First);
+            const double AtLast = Axis->pixelToCoord(Last);
+            Axes.push_back({QCPRange(std::min(AtFirst, AtLast), std::max(AtFirst, AtLast)),
+                            std::abs(Axis->pixelToCoord(First + 1) - AtFirst), Axis->range()});
+        }
+
+        SendMouse(Chart, QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(Chart, QEvent::MouseMove, (From + To) / 2, Qt::NoButton, Qt::LeftButton);
+        SendMouse(Chart, QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton);
+        SendMouse(Chart, QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
+
+        EXPECT_FALSE(Chart->selectionRect()->isActive());
+        size_t Index = 0;
+        for (const auto& [Name, Axis] : shownAxes()) {
+            SCOPED_TRACE(Name);
+            const Expected& Want = Axes[Index++];
+            // The rectangle's edges lie on whole pixels, and the chart counts the last one in.
+            const double Tolerance = 1.5 * Want.Pixel;
+            EXPECT_NEAR(Axis->range().lower, Want.Chosen.lower, Tolerance);
+            EXPECT_NEAR(Axis->range().upper, Want.Chosen.upper, Tolerance);
+        }
+        // "100 %" brings every axis back to the drawing.
+        original->N1001->trigger();
+        Index = 0;
+        for (const auto& [Name, Axis] : shownAxes())
+            EXPECT_EQ(Axis->range(), Axes[Index++].Drawn) << Name;
+    }
+}
+
+TEST_F(RawValueWindowTest, ARightClickOpensTheMenuAndNoZoomRectangle) {
+    original->ShowShot(MakeShot(100, 5.0, 50));
+    QCustomPlot* Chart = original->UrwertChart;
+    Chart->replot();
+    std::vector<QCPRange> Drawn;
+    for (const auto& [Name, Axis] : shownAxes())
+        Drawn.push_back(Axis->range());
+    const QRect Area = Chart->axisRect()->rect();
+    const QPoint At = Area.center();
+    const QPoint Elsewhere = Area.topLeft() + QPoint(Area.width() / 5, Area.height() / 5);
+
+    // The menu opens on the press and takes the release.
+    SendMouse(Chart, QEvent::MouseButtonPress, At, Qt::RightButton, Qt::RightButton);
+    QContextMenuEvent Menu(QContextMenuEvent::Mouse, At, Chart->mapToGlobal(At));
+    QApplication::sendEvent(Chart, &Menu);
+    EXPECT_TRUE(original->Chartpopup->isVisible());
+    // A left click elsewhere closes the menu; the mouse then moves on over the chart.
+    original->Chartpopup->hide();
+    SendMouse(Chart, QEvent::MouseMove, Elsewhere, Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(Chart->selectionRect()->isActive());
+    SendMouse(Chart, QEvent::MouseButtonPress, Elsewhere, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(Chart, QEvent::MouseButtonRelease, Elsewhere, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(Chart->selectionRect()->isActive());
+    size_t Index = 0;
+    for (const auto& [Name, Axis] : shownAxes())
+        EXPECT_EQ(Axis->range(), Drawn[Index++]) << Name;
 }
 
 TEST_F(RawValueWindowTest, AHiddenWindowKeepsTheShotItDrewLast) {
