@@ -11,8 +11,8 @@
 //   after its letter and the character that follows it, an error report or a calibration answer
 //   holds only digits, signs and commas, a parameter answer only printable characters;
 // - a well-formed answer after any stream is taken exactly as it was sent, after the stream's own
-//   answers; only an "E" still waiting at the stream's end takes the answer's letter as its own
-//   second character, and then the two are one error report or noise;
+//   answers; only an "E" still waiting at the stream's end may take the answer's letter as its
+//   own second character, and then the two are one error report or noise;
 // - a parameter answer is taken only when it has all its values, each a whole decimal number
 //   within 32 bits followed by a comma, and a current range from 0 to 3; a calibration answer
 //   never has more than its eighteen values, and each value read is the number that stands there.
@@ -166,8 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Received followed = cut(stream + sent, data[0] | 1);
     std::vector<QByteArray> before = followed.answers;
     if (waitsWithE(stream)) {
+        // The answer comes as it was sent ("E" + "EG#" still ends in "EG#"), with the "E" before
+        // it, or not at all.
         if (before.size() > whole.answers.size()) {
-            FUZZ_REQUIRE(before.back() == 'E' + sent.chopped(2), show(stream + sent));
+            FUZZ_REQUIRE(before.back() == sent.chopped(2) || before.back() == 'E' + sent.chopped(2),
+                         show(stream + sent));
             before.pop_back();
         }
     } else {

@@ -48,12 +48,18 @@ bool MayStandIn(char Letter, char C) {
 }
 
 // Where the last answer of Text begins: at its last letter, or at the "E" right before that
-// letter, since whatever follows an "E" is its report's second character ("EG#", "EK#" are
-// error reports, not a parameter or calibration answer after noise). -1 when Text holds no letter.
+// letter (line breaks between them count for nothing), since whatever follows an "E" is its
+// report's second character: "EG#" and "EK#" are error reports, not a parameter or calibration
+// answer after noise. -1 when Text holds no letter.
 qsizetype LastAnswerStart(QByteArrayView Text) {
-    for (qsizetype At = Text.size() - 1; At >= 0; --At)
-        if (IsAnswerLetter(Text.at(At)))
-            return At > 0 && Text.at(At - 1) == ErrorLetter ? At - 1 : At;
+    for (qsizetype At = Text.size() - 1; At >= 0; --At) {
+        if (!IsAnswerLetter(Text.at(At)))
+            continue;
+        qsizetype Before = At - 1;
+        while (Before >= 0 && (Text.at(Before) == CR || Text.at(Before) == LF))
+            --Before;
+        return Before >= 0 && Text.at(Before) == ErrorLetter ? Before : At;
+    }
     return -1;
 }
 

@@ -122,10 +122,11 @@ TEST_F(LinkFixture, ErrorReportsShowTheConfiguredTextOfTheirDigit) {
     const QString Unknown = QStringLiteral("Unbekannter Fehler");
     EXPECT_EQ(Errors, QStringList({"Übertemperatur", "E4", Unknown, Unknown, Unknown, Unknown}));
     EXPECT_EQ(Reported, QList<int>({3, 4, -1, -1, -1, -1}));
-    // Byte by byte, after noise: the "E" that waits makes the letter after it its own.
-    for (char Byte : QByteArray("zzEG#\r\nxEK#"))
+    // Byte by byte, after noise: the "E" that waits makes the letter after it its own, also
+    // across a line break.
+    for (char Byte : QByteArray("zzEG#\r\nxEK#yE\r\nG#"))
         Port.Deliver(QByteArray(1, Byte));
-    EXPECT_EQ(Errors.mid(6), QStringList({Unknown, Unknown}));
+    EXPECT_EQ(Errors.mid(6), QStringList({Unknown, Unknown, Unknown}));
     EXPECT_FALSE(Link.GAnswered || Link.GAnswerDropped);
     EXPECT_FALSE(HS4.DeviceCalibrated);
     EXPECT_TRUE(Infos.isEmpty());
