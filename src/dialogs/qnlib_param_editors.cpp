@@ -1,5 +1,6 @@
 #include "qnlib_param_editors.h"
 
+#include "numberfields.h"
 #include "qnlib_param.h"
 #include "qnlib_pfaddlg.h"
 #include "qnlib_str.h"
@@ -114,7 +115,7 @@ QWidget* TParamDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     case TParamLink::Spin: {
         qint32 number = 0;
         if (tryStrToInt(node->Value(), number)) {
-            auto* spin = new QSpinBox(parent);
+            auto* spin = new TIntegerSpinEdit(parent);
             spin->setRange(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
             editor = spin;
         } else {
@@ -185,6 +186,8 @@ void TParamDelegate::setModelData(QWidget* editor, QAbstractItemModel*,
         node->SetValue(CatalogTextToValue(node->CatalogSection(), chosen));
         owner->ParamEditDone(node, chosen);
     } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+        // What is still typed counts, as leaving the field would take it.
+        spin->interpretText();
         qint32 before = 0;
         // "+5" and "5" are the same number: an untouched spin box keeps the text as it was.
         if (!tryStrToInt(node->Value(), before) || before != spin->value())

@@ -282,22 +282,13 @@ int DisplayFormatDecimals(const QString& Format) {
     return Point < 0 ? 0 : PatternEnd - static_cast<int>(Point) - 1;
 }
 
-QLocale NumberLocale() {
-    QLocale Locale = DecimalSeparator == QLatin1Char(',')
-                         ? QLocale(QLocale::German, QLocale::Germany)
-                         : QLocale::c();
-    Locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return Locale;
-}
-
 QString TFloatSpinEdit::textFromValue(double Value) const {
-    QString Text = locale().toString(Value, 'f', decimals());
-    const QString Point = locale().decimalPoint();
-    if (decimals() > 0 && Text.contains(Point)) {
+    QString Text = TNumberSpinEdit::textFromValue(Value);
+    if (decimals() > 0 && Text.contains(DecimalSeparator)) {
         while (Text.endsWith(QLatin1Char('0')))
             Text.chop(1);
-        if (Text.endsWith(Point))
-            Text.chop(Point.size());
+        if (Text.endsWith(DecimalSeparator))
+            Text.chop(1);
     }
     return Text;
 }

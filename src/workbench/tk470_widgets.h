@@ -4,11 +4,11 @@
 // overflow arrows, the folder edit with its button, the series list and the value read-outs.
 
 #include <QColor>
-#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QWidget>
+
+#include "numberfields.h"
 
 class QToolButton;
 class QCPAbstractPlottable;
@@ -46,15 +46,12 @@ private:
     QString Text;
 };
 
-// The locale of the number edits: the program's decimal separator, no thousands separator.
-QLocale NumberLocale();
-
 // Number edit with a fixed resolution that shows a value as short as it reads: 15 as "15",
 // 7.5 as "7,5", 15.25 as "15,25". Curve titles are made from this text ("Ugate = 15 V").
-class TFloatSpinEdit : public QDoubleSpinBox {
+class TFloatSpinEdit : public TNumberSpinEdit {
     Q_OBJECT
 public:
-    using QDoubleSpinBox::QDoubleSpinBox;
+    using TNumberSpinEdit::TNumberSpinEdit;
 
     QString textFromValue(double Value) const override;
 };

@@ -10,8 +10,8 @@
 
 #include "bspolyglotun.h"
 #include "chartaxes.h"
+#include "numberfields.h"
 #include "qnlib_translator.h"
-#include "tk470_widgets.h"
 
 TFoAxisSetup* FoAxisSetup = nullptr;
 
@@ -28,13 +28,11 @@ const QString HintRange = QStringLiteral("Das Minimum muss kleiner als das Maxim
 const QString HintFinest = QStringLiteral("Die Schrittweite muss mindestens %1 sein.");
 
 QDoubleSpinBox* MakeField(QWidget* Parent, const QString& Name, int Decimals, const QString& Unit) {
-    auto* Field = new QDoubleSpinBox(Parent);
+    auto* Field = new TNumberSpinEdit(Parent);
     Field->setObjectName(Name);
-    Field->setLocale(NumberLocale());
     Field->setRange(-FieldLimit, FieldLimit);
     Field->setDecimals(Decimals);
     Field->setSuffix(Unit);
-    Field->setGroupSeparatorShown(false);
     return Field;
 }
 
@@ -147,6 +145,8 @@ QString TFoAxisSetup::Refusal() const {
 }
 
 void TFoAxisSetup::accept() {
+    // OK takes what is still typed in a field, as leaving it would.
+    TakeTypedNumbers(this);
     // An axis without a positive increment, with its minimum not below its maximum or with more
     // ticks than the chart can draw between two shots cannot be shown: the operator corrects the
     // values first.

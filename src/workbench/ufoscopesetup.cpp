@@ -16,8 +16,8 @@
 #include <cmath>
 
 #include "bspolyglotun.h"
+#include "numberfields.h"
 #include "qnlib_translator.h"
-#include "tk470_widgets.h"
 #include "ufotk470.h"
 
 TFoScopeSetup* FoScopeSetup = nullptr;
@@ -107,7 +107,6 @@ template <typename Spin>
 Spin* MakeSpin(QWidget* Parent, const QString& Name, const TSpinRange& Range) {
     auto* Edit = new Spin(Parent);
     Edit->setObjectName(Name);
-    Edit->setLocale(NumberLocale());
     Edit->setRange(Range.Minimum, Range.Maximum);
     Edit->setSingleStep(Range.Step);
     return Edit;
@@ -192,15 +191,16 @@ TFoScopeSetup::TFoScopeSetup(QWidget* Parent) : QDialog(Parent), Instance(FoScop
     auto* Adc = new QGroupBox(QStringLiteral("ADC"), this);
     Adc->setObjectName(QStringLiteral("ADC"));
     auto* AdcForm = new QFormLayout(Adc);
-    EditTBase = MakeSpin<QDoubleSpinBox>(Adc, QStringLiteral("EditTBase"), TBaseRange);
+    EditTBase = MakeSpin<TNumberSpinEdit>(Adc, QStringLiteral("EditTBase"), TBaseRange);
     EditTBase->setDecimals(TimeDecimals);
     EditSampleRate =
-        MakeSpin<QDoubleSpinBox>(Adc, QStringLiteral("EditSampleRate"), SampleRateRange);
+        MakeSpin<TNumberSpinEdit>(Adc, QStringLiteral("EditSampleRate"), SampleRateRange);
     EditSampleRate->setDecimals(RateDecimals);
     EditTriggeroffset =
-        MakeSpin<QDoubleSpinBox>(Adc, QStringLiteral("EditTriggeroffset"), TriggeroffsetRange);
+        MakeSpin<TNumberSpinEdit>(Adc, QStringLiteral("EditTriggeroffset"), TriggeroffsetRange);
     EditTriggeroffset->setDecimals(PercentDecimals);
-    EditOversample = MakeSpin<QSpinBox>(Adc, QStringLiteral("EditOversample"), OversampleRange);
+    EditOversample =
+        MakeSpin<TIntegerSpinEdit>(Adc, QStringLiteral("EditOversample"), OversampleRange);
     AdcForm->addRow(QStringLiteral("TBase (ms)"), EditTBase);
     AdcForm->addRow(QStringLiteral("Samplerate (MHz)"), EditSampleRate);
     AdcForm->addRow(QStringLiteral("Pretrigger (%)"), EditTriggeroffset);
@@ -311,6 +311,12 @@ void TFoScopeSetup::Take(TScopeSetupValues& Values) const {
     Values.Schussanzeige_manuell = checkM->isChecked();
     Values.Schussanzeige_oc = checkA->isChecked();
     Values.Schussanzeige_tc = checkT->isChecked();
+}
+
+void TFoScopeSetup::accept() {
+    // OK takes what is still typed in a field, as leaving it would.
+    TakeTypedNumbers(this);
+    QDialog::accept();
 }
 
 void TFoScopeSetup::BitBtn1Click() {

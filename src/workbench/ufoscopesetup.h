@@ -66,6 +66,8 @@ public:
     void Fill(const TScopeSetupValues& Values);
     void Take(TScopeSetupValues& Values) const;
 
+    void accept() override;
+
     void BitBtn1Click();
 
     QDoubleSpinBox* EditTBase = nullptr;

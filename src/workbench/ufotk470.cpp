@@ -112,7 +112,6 @@ QDoubleSpinBox* MakeFloatSpin(QWidget* Parent, const QString& Name,
                               const SpinDefinition& Definition, int Decimals = FloatEditDecimals) {
     auto* Edit = new TFloatSpinEdit(Parent);
     Edit->setObjectName(Name);
-    Edit->setLocale(NumberLocale());
     Edit->setDecimals(Decimals);
     Edit->setRange(Definition.Minimum, Definition.Maximum);
     Edit->setSingleStep(Definition.Step);
@@ -295,13 +294,14 @@ QWidget* TFoTK470::CreateRightPanel() {
     Einstellungen->setObjectName(QStringLiteral("Einstellungen"));
     auto* Params = MakeGrid(Einstellungen);
     EditGateStrom =
-        MakeSpin<QSpinBox>(Einstellungen, QStringLiteral("EditGateStrom"), GateStromEdit);
+        MakeSpin<TIntegerSpinEdit>(Einstellungen, QStringLiteral("EditGateStrom"), GateStromEdit);
     EditGateSpannung = MakeFloatSpin(Einstellungen, QStringLiteral("EditGateSpannung"),
                                      GateSpannungEdit, VoltageEditDecimals);
     editlaststrom = MakeFloatSpin(Einstellungen, QStringLiteral("editlaststrom"), LaststromEdit);
     editLastdauer =
-        MakeSpin<QSpinBox>(Einstellungen, QStringLiteral("editLastdauer"), LastdauerEdit);
-    EditAnstieg = MakeSpin<QSpinBox>(Einstellungen, QStringLiteral("EditAnstieg"), AnstiegEdit);
+        MakeSpin<TIntegerSpinEdit>(Einstellungen, QStringLiteral("editLastdauer"), LastdauerEdit);
+    EditAnstieg =
+        MakeSpin<TIntegerSpinEdit>(Einstellungen, QStringLiteral("EditAnstieg"), AnstiegEdit);
     LabelAnstieg =
         MakeLabel(Einstellungen, QStringLiteral("LabelAnstieg"), QStringLiteral("Anstiegsdauer"));
     LabelAnstiegEinheit =
@@ -396,7 +396,7 @@ QWidget* TFoTK470::CreateRightPanel() {
     editTestname->setObjectName(QStringLiteral("editTestname"));
     editTestname->setToolTip(QStringLiteral("Bezeichnung der Messreihe"));
     EditKennlinienNr =
-        MakeSpin<QSpinBox>(Tracebox, QStringLiteral("EditKennlinienNr"), KennlinienNrEdit);
+        MakeSpin<TIntegerSpinEdit>(Tracebox, QStringLiteral("EditKennlinienNr"), KennlinienNrEdit);
     EditKennlinientitle = new QLineEdit(Tracebox);
     EditKennlinientitle->setObjectName(QStringLiteral("EditKennlinientitle"));
     KLSchar = new QCheckBox(QStringLiteral("Kennlinienschar"), Tracebox);

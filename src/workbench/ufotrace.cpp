@@ -9,6 +9,7 @@
 
 #include "bspolyglotun.h"
 #include "curveslots.h"
+#include "numberfields.h"
 #include "qnlib_translator.h"
 #include "ufotk470.h"
 
@@ -32,7 +33,7 @@ TFoTrace::TFoTrace(QWidget* Parent) : QDialog(Parent), Instance(FoTrace, this) {
 
     LabelNr = new QLabel(QStringLiteral("Nr"), this);
     LabelNr->setObjectName(QStringLiteral("LabelNr"));
-    edittracenr = new QSpinBox(this);
+    edittracenr = new TIntegerSpinEdit(this);
     edittracenr->setObjectName(QStringLiteral("edittracenr"));
     edittracenr->setRange(FirstCurveSlot, LastCurveSlot);
     edittracenr->setValue(FirstCurveSlot);
@@ -66,6 +67,12 @@ TFoTrace::TFoTrace(QWidget* Parent) : QDialog(Parent), Instance(FoTrace, this) {
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     bsPolyglotTranslator->Loaded();
+}
+
+void TFoTrace::accept() {
+    // OK takes what is still typed in the number field, as leaving it would.
+    TakeTypedNumbers(this);
+    QDialog::accept();
 }
 
 void TFoTrace::edittracenrChange() {

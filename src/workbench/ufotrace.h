@@ -18,6 +18,8 @@ class TFoTrace : public QDialog {
 public:
     explicit TFoTrace(QWidget* Parent = nullptr);
 
+    void accept() override;
+
     QLabel* LabelNr = nullptr;
     QSpinBox* edittracenr = nullptr; // 1 .. 16; a value beyond is held at the nearer limit
     QLabel* LabelBezeichnung = nullptr;

@@ -134,7 +134,7 @@ TEST_F(ParamEditor, EachKindGetsItsOwnInPlaceEditor) {
         const char* editorClass;
     };
     const Case cases[] = {
-        {"Datapath", "TParamFolderEdit"}, {"Modus", "QComboBox"}, {"Anzahl", "QSpinBox"},
+        {"Datapath", "TParamFolderEdit"}, {"Modus", "QComboBox"}, {"Anzahl", "TIntegerSpinEdit"},
         {"Aktiv", "QComboBox"},           {"Name", "QLineEdit"},  {"Riesig", "QLineEdit"}};
     for (const Case& c : cases) {
         TParamNode* node = b.editor.FindNode("S", c.key);

@@ -1,0 +1,64 @@
+#pragma once
+
+// The number fields of every window. The operator may type "." or "," as the decimal point
+// (the program has no thousands separator, so neither is ever read as grouping), and a number
+// outside the field's range is held at the nearest bound when the field is left or its dialog
+// confirmed. Letters, a second separator or a sign inside the digits are refused as keys.
+
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QStringView>
+#include <QValidator>
+
+// Reads a typed number: an optional sign, digits and at most one decimal point, which may be
+// ".", "," or the program's decimal separator; blanks around it are ignored. Acceptable with
+// Value set for a number (a number too large for a double reads as an infinity of its sign),
+// Intermediate for the beginning of one (nothing, a sign, a point), Invalid otherwise.
+QValidator::State ReadTypedNumber(QStringView Text, double& Value);
+
+// Value rounded to Decimals places, halves to the even neighbour, in extended precision as the
+// program rounds all its values.
+double RoundToDecimals(double Value, int Decimals);
+
+// A decimal field: shows its value with its decimals and the program's decimal separator; a
+// typed value with more decimals is rounded to them.
+class TNumberSpinEdit : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+    QValidator::State validate(QString& Input, int& Pos) const override;
+    double valueFromText(const QString& Text) const override;
+    QString textFromValue(double Value) const override;
+    void fixup(QString& Input) const override;
+
+protected:
+    StepEnabled stepEnabled() const override;
+
+private:
+    // The typed number, rounded and held within the range; false when Text holds none.
+    bool heldNumber(const QString& Text, double& Value) const;
+};
+
+// A whole-number field: a typed decimal is rounded to the nearest whole number, halves to the
+// even neighbour.
+class TIntegerSpinEdit : public QSpinBox {
+    Q_OBJECT
+public:
+    using QSpinBox::QSpinBox;
+
+    QValidator::State validate(QString& Input, int& Pos) const override;
+    int valueFromText(const QString& Text) const override;
+    QString textFromValue(int Value) const override;
+    void fixup(QString& Input) const override;
+
+protected:
+    StepEnabled stepEnabled() const override;
+
+private:
+    bool heldNumber(const QString& Text, int& Value) const;
+};
+
+// Takes over what was typed into the number fields inside Window, as leaving each field would:
+// a dialog's OK calls it so that it reads the values the fields then hold and show.
+void TakeTypedNumbers(QWidget* Window);
