@@ -57,8 +57,9 @@ TEST(TypedNumber, EitherSeparatorIsTheDecimalPointAndNothingIsGrouping) {
             SCOPED_TRACE(std::string("separator ") + char(Separator.unicode()) + ", " + Run.Text);
             double Value = 0.0;
             ASSERT_EQ(ReadTypedNumber(QString::fromUtf8(Run.Text), Value), Run.State);
-            if (Run.State == QValidator::Acceptable)
+            if (Run.State == QValidator::Acceptable) {
                 EXPECT_DOUBLE_EQ(Value, Run.Value);
+            }
         }
     }
     // Another configured separator is read as well, since the fields show it.

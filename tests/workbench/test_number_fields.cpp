@@ -176,8 +176,9 @@ protected:
     void enterAndConfirm(QDialog& Dialog, QAbstractSpinBox* Field, QAbstractButton* Ok) {
         EXPECT_TRUE(testutil::activate(&Dialog));
         testutil::typeInto(Field, typed);
-        if (finish == Finish::Tab)
+        if (finish == Finish::Tab) {
             EXPECT_TRUE(testutil::leaveWithTab(Field));
+        }
         pressOk(Dialog, Ok);
     }
 
