@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "qnlib_str.h"
+
 namespace testutil {
 
 // Reads a whole file as raw bytes; empty when it cannot be read.
@@ -12,5 +14,19 @@ QByteArray readBytes(const QString& path);
 bool writeBytes(const QString& path, const QByteArray& bytes);
 // The built program: <TK470_BUILD_DIR>/bin/TK470, or beside the test programs when run by hand.
 QString programFile();
+
+// Sets the program's decimal separator for the life of the object and puts the old one back.
+class SeparatorScope {
+public:
+    explicit SeparatorScope(QChar Separator) : Saved(DecimalSeparator) {
+        DecimalSeparator = Separator;
+    }
+    ~SeparatorScope() { DecimalSeparator = Saved; }
+    SeparatorScope(const SeparatorScope&) = delete;
+    SeparatorScope& operator=(const SeparatorScope&) = delete;
+
+private:
+    QChar Saved;
+};
 
 } // namespace testutil

@@ -11,21 +11,12 @@
 
 #include "numberfields.h"
 #include "qnlib_str.h"
+#include "testutil.h"
 #include "typing.h"
 
 namespace {
 
-// Sets the program's decimal separator for the life of the object.
-class SeparatorScope {
-public:
-    explicit SeparatorScope(QChar Separator) : Saved(DecimalSeparator) {
-        DecimalSeparator = Separator;
-    }
-    ~SeparatorScope() { DecimalSeparator = Saved; }
-
-private:
-    QChar Saved;
-};
+using testutil::SeparatorScope;
 
 // The program's separator in a text written with ",".
 QString withSeparator(const char* Text) {

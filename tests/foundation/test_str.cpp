@@ -5,20 +5,11 @@
 #include <cmath>
 
 #include "qnlib_str.h"
+#include "testutil.h"
 
 namespace {
 
-// Runs a block with a given decimal separator and puts the old one back.
-class SeparatorScope {
-public:
-    explicit SeparatorScope(QChar separator) : saved(DecimalSeparator) {
-        DecimalSeparator = separator;
-    }
-    ~SeparatorScope() { DecimalSeparator = saved; }
-
-private:
-    QChar saved;
-};
+using testutil::SeparatorScope;
 
 std::string str(const QString& text) {
     return text.toStdString();
