@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "qnlib_str.h"
 
@@ -33,8 +34,36 @@ QAbstractSpinBox::StepEnabled stepsFrom(double Value, double Minimum, double Max
     return Steps;
 }
 
-QValidator::State stateWithin(double Value, double Minimum, double Maximum) {
-    return Value >= Minimum && Value <= Maximum ? QValidator::Acceptable : QValidator::Intermediate;
+struct TFieldNumber {
+    QValidator::State State = QValidator::Invalid;
+    // The typed number rounded to the field's decimals and held within its range.
+    std::optional<double> Held;
+};
+
+// What a field's text holds. Out of range is only a step on the way while typing ("5" on the way
+// to "50" is fine, and so is "50" in a field up to 20): Intermediate, and leaving the field holds
+// it at the bound.
+TFieldNumber readField(const QString& Text, const QString& Prefix, const QString& Suffix,
+                       int Decimals, double Minimum, double Maximum) {
+    double Typed = 0.0;
+    TFieldNumber Read{ReadTypedNumber(typedPart(Text, Prefix, Suffix), Typed), std::nullopt};
+    if (Read.State != QValidator::Acceptable)
+        return Read;
+    const double Rounded = RoundToDecimals(Typed, Decimals);
+    Read.Held = std::clamp(Rounded, Minimum, Maximum);
+    if (*Read.Held != Rounded)
+        Read.State = QValidator::Intermediate;
+    return Read;
+}
+
+TFieldNumber heldNumber(const TNumberSpinEdit& Field, const QString& Text) {
+    return readField(Text, Field.prefix(), Field.suffix(), Field.decimals(), Field.minimum(),
+                     Field.maximum());
+}
+
+// A whole-number field reads a typed decimal rounded to a whole number.
+TFieldNumber heldNumber(const TIntegerSpinEdit& Field, const QString& Text) {
+    return readField(Text, Field.prefix(), Field.suffix(), 0, Field.minimum(), Field.maximum());
 }
 
 } // namespace
@@ -80,27 +109,12 @@ double RoundToDecimals(double Value, int Decimals) {
     return static_cast<double>(std::nearbyint(static_cast<long double>(Value) * Scale) / Scale);
 }
 
-bool TNumberSpinEdit::heldNumber(const QString& Text, double& Value) const {
-    double Typed = 0.0;
-    if (ReadTypedNumber(typedPart(Text, prefix(), suffix()), Typed) != QValidator::Acceptable)
-        return false;
-    Value = std::clamp(RoundToDecimals(Typed, decimals()), minimum(), maximum());
-    return true;
-}
-
 QValidator::State TNumberSpinEdit::validate(QString& Input, int&) const {
-    double Typed = 0.0;
-    const QValidator::State State = ReadTypedNumber(typedPart(Input, prefix(), suffix()), Typed);
-    if (State != QValidator::Acceptable)
-        return State;
-    // Out of range is only a step on the way while typing ("5" on the way to "50" is fine, and
-    // so is "50" in a field up to 20): leaving the field holds it at the bound.
-    return stateWithin(RoundToDecimals(Typed, decimals()), minimum(), maximum());
+    return heldNumber(*this, Input).State;
 }
 
 double TNumberSpinEdit::valueFromText(const QString& Text) const {
-    double Value = 0.0;
-    return heldNumber(Text, Value) ? Value : value();
+    return heldNumber(*this, Text).Held.value_or(value());
 }
 
 QString TNumberSpinEdit::textFromValue(double Value) const {
@@ -108,39 +122,24 @@ QString TNumberSpinEdit::textFromValue(double Value) const {
 }
 
 void TNumberSpinEdit::fixup(QString& Input) const {
-    double Value = 0.0;
-    if (heldNumber(Input, Value))
-        Input = prefix() + textFromValue(Value) + suffix();
+    if (const std::optional<double> Held = heldNumber(*this, Input).Held)
+        Input = prefix() + textFromValue(*Held) + suffix();
 }
 
 QAbstractSpinBox::StepEnabled TNumberSpinEdit::stepEnabled() const {
-    double Value = 0.0;
-    if (isReadOnly() || wrapping() || !heldNumber(text(), Value))
+    const std::optional<double> Held = heldNumber(*this, text()).Held;
+    if (isReadOnly() || wrapping() || !Held)
         return QDoubleSpinBox::stepEnabled();
-    return stepsFrom(Value, minimum(), maximum());
-}
-
-bool TIntegerSpinEdit::heldNumber(const QString& Text, int& Value) const {
-    double Typed = 0.0;
-    if (ReadTypedNumber(typedPart(Text, prefix(), suffix()), Typed) != QValidator::Acceptable)
-        return false;
-    const double Held = std::clamp(RoundToDecimals(Typed, 0), static_cast<double>(minimum()),
-                                   static_cast<double>(maximum()));
-    Value = static_cast<int>(Held);
-    return true;
+    return stepsFrom(*Held, minimum(), maximum());
 }
 
 QValidator::State TIntegerSpinEdit::validate(QString& Input, int&) const {
-    double Typed = 0.0;
-    const QValidator::State State = ReadTypedNumber(typedPart(Input, prefix(), suffix()), Typed);
-    if (State != QValidator::Acceptable)
-        return State;
-    return stateWithin(RoundToDecimals(Typed, 0), minimum(), maximum());
+    return heldNumber(*this, Input).State;
 }
 
 int TIntegerSpinEdit::valueFromText(const QString& Text) const {
-    int Value = 0;
-    return heldNumber(Text, Value) ? Value : value();
+    const std::optional<double> Held = heldNumber(*this, Text).Held;
+    return Held ? static_cast<int>(*Held) : value();
 }
 
 QString TIntegerSpinEdit::textFromValue(int Value) const {
@@ -148,16 +147,15 @@ QString TIntegerSpinEdit::textFromValue(int Value) const {
 }
 
 void TIntegerSpinEdit::fixup(QString& Input) const {
-    int Value = 0;
-    if (heldNumber(Input, Value))
-        Input = prefix() + textFromValue(Value) + suffix();
+    if (const std::optional<double> Held = heldNumber(*this, Input).Held)
+        Input = prefix() + textFromValue(static_cast<int>(*Held)) + suffix();
 }
 
 QAbstractSpinBox::StepEnabled TIntegerSpinEdit::stepEnabled() const {
-    int Value = 0;
-    if (isReadOnly() || wrapping() || !heldNumber(text(), Value))
+    const std::optional<double> Held = heldNumber(*this, text()).Held;
+    if (isReadOnly() || wrapping() || !Held)
         return QSpinBox::stepEnabled();
-    return stepsFrom(Value, minimum(), maximum());
+    return stepsFrom(*Held, minimum(), maximum());
 }
 
 void TakeTypedNumbers(QWidget* Window) {

@@ -34,10 +34,6 @@ public:
 
 protected:
     StepEnabled stepEnabled() const override;
-
-private:
-    // The typed number, rounded and held within the range; false when Text holds none.
-    bool heldNumber(const QString& Text, double& Value) const;
 };
 
 // A whole-number field: a typed decimal is rounded to the nearest whole number, halves to the
@@ -54,9 +50,6 @@ public:
 
 protected:
     StepEnabled stepEnabled() const override;
-
-private:
-    bool heldNumber(const QString& Text, int& Value) const;
 };
 
 // Takes over what was typed into the number fields inside Window, as leaving each field would:

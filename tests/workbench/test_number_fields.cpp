@@ -67,19 +67,13 @@ void pressOk(QDialog& Dialog, QAbstractButton* Ok) {
     }
 }
 
-class NumberFieldsInWindows : public MainWindowFixture {
+class NumberFieldsInWindows : public WindowLinkFixture {
 protected:
-    void SetUp() override {
-        MainWindowFixture::SetUp();
-        device = std::make_unique<testutil::Pty>(dir.filePath(QStringLiteral("tk470.pty")));
-        ASSERT_TRUE(device->isOpen());
-    }
     void TearDown() override {
-        MainWindowFixture::TearDown();
+        WindowLinkFixture::TearDown();
         curveSlot.reset();
         axisSetup.reset();
         scopeSetup.reset();
-        device.reset();
         DecimalSeparator = QLatin1Char(',');
     }
 
@@ -264,7 +258,6 @@ protected:
         }
     }
 
-    std::unique_ptr<testutil::Pty> device;
     std::unique_ptr<TFoScopeSetup> scopeSetup;
     std::unique_ptr<TFoAxisSetup> axisSetup;
     std::unique_ptr<TFoTrace> curveSlot;

@@ -25,21 +25,6 @@ bool waitFor(const std::function<bool()>& Condition, int TimeoutMs = 10000) {
 
 } // namespace
 
-class WindowLinkFixture : public MainWindowFixture {
-protected:
-    void SetUp() override {
-        MainWindowFixture::SetUp();
-        device = std::make_unique<testutil::Pty>(dir.filePath(QStringLiteral("tk470.pty")));
-        ASSERT_TRUE(device->isOpen());
-    }
-    void TearDown() override {
-        MainWindowFixture::TearDown();
-        device.reset();
-    }
-
-    std::unique_ptr<testutil::Pty> device;
-};
-
 TEST_F(WindowLinkFixture, PortOpenedIsTheOneTheSettingsName) {
     writeSettings({"[COMPort]", "Port=" + device->linkPath(), "Baudrate=9600", "[Betriebsart]",
                    "Betriebsart=0", "Gatespannung=15", "GateStrom=100", "LastStrom=25",

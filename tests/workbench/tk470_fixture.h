@@ -23,6 +23,7 @@
 #include "qnlib_ini.h"
 #include "qnlib_msgbox.h"
 #include "qnlib_str.h"
+#include "testpty.h"
 #include "testutil.h"
 #include "ufotk470.h"
 #include "ufotk470_scales.h"
@@ -121,4 +122,21 @@ protected:
 private:
     std::array<QString, 3> saved;
     MsgBoxHandler previousBoxHandler;
+};
+
+// The main window with a pseudo-terminal standing in for the device, for the settings to name as
+// its port.
+class WindowLinkFixture : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        device = std::make_unique<testutil::Pty>(dir.filePath(QStringLiteral("tk470.pty")));
+        ASSERT_TRUE(device->isOpen());
+    }
+    void TearDown() override {
+        MainWindowFixture::TearDown();
+        device.reset();
+    }
+
+    std::unique_ptr<testutil::Pty> device;
 };
