@@ -322,7 +322,6 @@ TStartupEnvironment CurrentStartupEnvironment() {
     environment.CurrentFolder = QDir::currentPath();
     environment.ProgramFile = QCoreApplication::applicationFilePath();
     environment.ParameterCount = std::max<qsizetype>(0, QCoreApplication::arguments().size() - 1);
-    environment.LockFolder = QDir::tempPath();
     return environment;
 }
 
@@ -352,8 +351,16 @@ bool IsCreatableFolder(const QString& Path) {
     return !IsNetworkPath(Path) && Path.contains(QLatin1Char(FolderSeparator));
 }
 
-QString InstanceLockFileName(const QString& Folder, const QString& AppName) {
-    return Folder + QLatin1Char(FolderSeparator) + AppName + QLatin1String(LockFileSuffix);
+QString InstanceLockFileName(const QString& SettingsFile) {
+    const QFileInfo file(SettingsFile);
+    // Links resolved, so every way to the same file leads to the same lock.
+    QString place = file.canonicalFilePath();
+    if (place.isEmpty()) {
+        const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+        place = folder.isEmpty() ? file.absoluteFilePath()
+                                 : folder + QLatin1Char(FolderSeparator) + file.fileName();
+    }
+    return place + QLatin1String(LockFileSuffix);
 }
 
 void InitPath(QString& Path, const QString& Key, const QString& Default) {
@@ -420,33 +427,11 @@ bool InitApplicationIn(const TStartupEnvironment& Environment) {
     try {
         guardedStep(SFehlerProgrammname, [&] {
             AppName = MakeKeyName(QFileInfo(Environment.ProgramFile).completeBaseName());
-            // An empty key name would leave the lock and the log without a name.
+            // An empty key name would leave the log without a name.
             if (AppName.isEmpty())
                 endWith(LoadResString(SFehlerProgrammname));
         });
         registerText(QStringLiteral("PROGRAMM.AppName"), Environment.ProgramFile);
-
-        bool alreadyRunning = false;
-        guardedStep(SFehlerApphandle, [&] {
-            auto lock =
-                std::make_unique<QLockFile>(InstanceLockFileName(Environment.LockFolder, AppName));
-            // The lock lives as long as the process; only a vanished holder makes it stale.
-            lock->setStaleLockTime(0);
-            if (lock->tryLock(0)) {
-                InstanceMutex = std::move(lock);
-                return;
-            }
-            if (lock->error() != QLockFile::LockFailedError)
-                endWith(LoadResString(SFehlerApphandle));
-            alreadyRunning = true;
-        });
-
-        guardedStep(SFehlerParamcount, [&] {
-            if (Environment.ParameterCount == 0 && alreadyRunning) {
-                showBox(AppName + LoadResString(SLaeuftBereits), MsgBoxIcon::None);
-                throw ProgramEnd{};
-            }
-        });
 
         ThousandSeparator = QChar();
         DecimalSeparator = QLatin1Char(',');
@@ -471,6 +456,30 @@ bool InitApplicationIn(const TStartupEnvironment& Environment) {
         });
 
         IniFileName = ConfigPath + QLatin1Char(FolderSeparator) + QLatin1String(SettingsFileName);
+
+        // One program per settings file: the lock lies beside the file, so neither the
+        // environment nor the way the folder is reached gives a second copy a lock of its own.
+        bool alreadyRunning = false;
+        guardedStep(SFehlerApphandle, [&] {
+            auto lock = std::make_unique<QLockFile>(InstanceLockFileName(IniFileName));
+            // The lock lives as long as the process; only a vanished holder makes it stale.
+            lock->setStaleLockTime(0);
+            if (lock->tryLock(0)) {
+                InstanceMutex = std::move(lock);
+                return;
+            }
+            if (lock->error() != QLockFile::LockFailedError)
+                endWith(LoadResString(SFehlerApphandle));
+            alreadyRunning = true;
+        });
+
+        guardedStep(SFehlerParamcount, [&] {
+            if (Environment.ParameterCount == 0 && alreadyRunning) {
+                showBox(AppName + LoadResString(SLaeuftBereits), MsgBoxIcon::None);
+                throw ProgramEnd{};
+            }
+        });
+
         if (!QFileInfo::exists(IniFileName)) {
             MsgBoxRequest request;
             request.text = QString::fromUtf8(MissingIniText);

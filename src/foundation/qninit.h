@@ -68,7 +68,6 @@ struct TStartupEnvironment {
     QString CurrentFolder; // empty when it cannot be determined
     QString ProgramFile;   // full name of the program file
     qsizetype ParameterCount = 0;
-    QString LockFolder; // where the single-instance lock lies (the system's temporary folder)
 };
 TStartupEnvironment CurrentStartupEnvironment();
 
@@ -94,5 +93,6 @@ QString ParentFolder(const QString& AppPath);
 bool IsNetworkPath(const QString& Path);
 // The start-up creates a folder only when it is no network path and holds a folder separator.
 bool IsCreatableFolder(const QString& Path);
-// The single-instance lock file of a program named AppName inside Folder.
-QString InstanceLockFileName(const QString& Folder, const QString& AppName);
+// The single-instance lock file of the program running on SettingsFile: beside the file (links
+// resolved), named after it with ".lock" appended.
+QString InstanceLockFileName(const QString& SettingsFile);

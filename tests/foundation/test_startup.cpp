@@ -84,8 +84,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
         useAppFolder(QStringLiteral("Mess/TK"));
-        lockFolder = root.path() + QStringLiteral("/lock");
-        ASSERT_TRUE(QDir().mkpath(lockFolder));
         previousHandler = SetMsgBoxHandler([this](const MsgBoxRequest& request) {
             boxes.push_back(request);
             return request.buttons == MsgBoxButtons::AbortIgnore ? answer : MsgBoxResult::Ok;
@@ -111,7 +109,7 @@ protected:
     }
 
     TStartupEnvironment environment(qsizetype parameters = 0) const {
-        return {appFolder, appFolder + QLatin1Char('/') + ProgramName, parameters, lockFolder};
+        return {appFolder, appFolder + QLatin1Char('/') + ProgramName, parameters};
     }
 
     QString settingsFile() const { return appFolder + QStringLiteral("/Config/VELMARCK.INI"); }
@@ -134,7 +132,6 @@ protected:
 
     QTemporaryDir root;
     QString appFolder;
-    QString lockFolder;
     std::vector<MsgBoxRequest> boxes;
     MsgBoxResult answer = MsgBoxResult::Abort;
     MsgBoxHandler previousHandler;
@@ -453,7 +450,7 @@ TEST_F(StartupTest, LanguageFormAndLanguageAreSetWhileTheSettingsAreOpen) {
 
 TEST_F(StartupTest, SecondInstanceRunsOnlyWithParameters) {
     writeSettings(QString());
-    QLockFile firstInstance(InstanceLockFileName(lockFolder, KeyName));
+    QLockFile firstInstance(InstanceLockFileName(settingsFile()));
     ASSERT_TRUE(firstInstance.tryLock(0));
 
     EXPECT_FALSE(InitApplicationIn(environment(0)));
@@ -472,7 +469,7 @@ TEST_F(StartupTest, SecondInstanceRunsOnlyWithParameters) {
 
 TEST_F(StartupTest, MessagesComeFromTheLanguageFileWhenItTranslatesThem) {
     writeSettings(QString());
-    QLockFile firstInstance(InstanceLockFileName(lockFolder, KeyName));
+    QLockFile firstInstance(InstanceLockFileName(settingsFile()));
     ASSERT_TRUE(firstInstance.tryLock(0));
     SetResourceStringLookup([](int number, QString& text) {
         if (number != SLaeuftBereits)
@@ -490,7 +487,7 @@ TEST_F(StartupTest, MessagesComeFromTheLanguageFileWhenItTranslatesThem) {
 TEST_F(StartupTest, TheLockIsHeldUntilTheShutDown) {
     writeSettings(QString());
     ASSERT_TRUE(InitApplicationIn(environment()));
-    QLockFile other(InstanceLockFileName(lockFolder, KeyName));
+    QLockFile other(InstanceLockFileName(settingsFile()));
     EXPECT_FALSE(other.tryLock(0));
     DoneApplication();
     EXPECT_TRUE(other.tryLock(0));
@@ -545,7 +542,7 @@ TEST_F(StartupTest, UnreadableSettingsFileEndsWithoutTouchingIt) {
 }
 
 TEST_F(StartupTest, UnknownStartFolderEndsTheProgram) {
-    TStartupEnvironment rootOnly{QStringLiteral("/"), QStringLiteral("/messplatz"), 0, lockFolder};
+    TStartupEnvironment rootOnly{QStringLiteral("/"), QStringLiteral("/messplatz"), 0};
     EXPECT_FALSE(InitApplicationIn(rootOnly));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Fehler : AppPath=");

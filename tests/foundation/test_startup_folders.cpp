@@ -1,4 +1,9 @@
 #include "qninit.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -89,9 +94,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, FolderCreationTest,
                                            CreatableCase{"Daten", false, false},
                                            CreatableCase{"", false, false}));
 
-TEST(InstanceLockFileName, LiesInTheGivenFolderNamedAfterTheProgram) {
-    EXPECT_EQ(InstanceLockFileName(QStringLiteral("/tmp"), QStringLiteral("TK470")),
-              QStringLiteral("/tmp/TK470.lock"));
+// However the settings file is reached, its lock is the one file beside it.
+TEST(InstanceLockFileName, LiesBesideTheSettingsFileWhicheverWayItIsReached) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString real = QDir(root.path()).canonicalPath() + QStringLiteral("/Labor/TK/Config");
+    ASSERT_TRUE(QDir().mkpath(real));
+    const QString lock = real + QStringLiteral("/VELMARCK.INI.lock");
+    const QString linkedFolder = root.path() + QStringLiteral("/Verknuepft");
+    ASSERT_TRUE(QFile::link(real, linkedFolder));
+    const QString otherFolder = root.path() + QStringLiteral("/Anderer");
+    ASSERT_TRUE(QDir().mkpath(otherFolder));
+    const QString linkedFile = otherFolder + QStringLiteral("/VELMARCK.INI");
+    ASSERT_TRUE(QFile::link(real + QStringLiteral("/VELMARCK.INI"), linkedFile));
+
+    struct Way {
+        const char* Name;
+        QString Path;
+    };
+    const Way missingFile[] = {
+        {"the folder as it is", real + QStringLiteral("/VELMARCK.INI")},
+        {"with dots", real + QStringLiteral("/../Config/./VELMARCK.INI")},
+        {"through a linked folder", linkedFolder + QStringLiteral("/VELMARCK.INI")},
+    };
+    for (const Way& way : missingFile)
+        EXPECT_EQ(InstanceLockFileName(way.Path), lock) << "file missing, " << way.Name;
+
+    ASSERT_TRUE(testutil::writeBytes(real + QStringLiteral("/VELMARCK.INI"), "[PROGRAMM]\r\n"));
+    for (const Way& way : missingFile)
+        EXPECT_EQ(InstanceLockFileName(way.Path), lock) << "file present, " << way.Name;
+    EXPECT_EQ(InstanceLockFileName(linkedFile), lock) << "a link to the file";
+
+    // Another settings file has a lock of its own.
+    EXPECT_EQ(InstanceLockFileName(otherFolder + QStringLiteral("/NEU.INI")),
+              QDir(otherFolder).canonicalPath() + QStringLiteral("/NEU.INI.lock"));
 }
 
 } // namespace

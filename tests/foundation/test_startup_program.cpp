@@ -38,15 +38,28 @@ protected:
         ASSERT_TRUE(QDir().mkpath(tempFolder));
     }
 
-    RunResult run(const QStringList& arguments = {}) {
-        QProcess process;
+    // The environment of a start from WorkFolder: temporary files go to TempFolder.
+    static QProcessEnvironment environmentWith(const QString& TempFolder, bool Unattended = true) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // The lock and every other temporary file stay inside this test's folder.
-        environment.insert(QStringLiteral("TMPDIR"), tempFolder);
+        environment.insert(QStringLiteral("TMPDIR"), TempFolder);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("TK470_UNATTENDED"), QStringLiteral("1"));
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(workFolder);
+        environment.remove(QStringLiteral("TK470_EXIT_AT_ONCE"));
+        if (Unattended)
+            environment.insert(QStringLiteral("TK470_UNATTENDED"), QStringLiteral("1"));
+        else
+            environment.remove(QStringLiteral("TK470_UNATTENDED"));
+        return environment;
+    }
+
+    RunResult run(const QStringList& arguments = {}) {
+        return runIn(workFolder, tempFolder, arguments);
+    }
+
+    static RunResult runIn(const QString& WorkFolder, const QString& TempFolder,
+                           const QStringList& arguments = {}) {
+        QProcess process;
+        process.setProcessEnvironment(environmentWith(TempFolder));
+        process.setWorkingDirectory(WorkFolder);
         process.start(testutil::programFile(), arguments);
         RunResult result;
         if (!process.waitForFinished(ProgramTimeoutMs)) {
@@ -59,6 +72,26 @@ protected:
         result.out = QString::fromUtf8(process.readAllStandardOutput());
         result.err = QString::fromUtf8(process.readAllStandardError());
         return result;
+    }
+
+    // Starts the program in the work folder with its windows, as the operator does, and returns
+    // once it has told that it runs on the settings file; it runs until the test kills it.
+    bool startRunningCopy(QProcess& Process, const QString& TempFolder) {
+        Process.setProcessEnvironment(environmentWith(TempFolder, false));
+        Process.setWorkingDirectory(workFolder);
+        Process.start(testutil::programFile(), {});
+        QByteArray out;
+        while (!out.contains(settingsFile().toUtf8())) {
+            if (!Process.waitForReadyRead(ProgramTimeoutMs))
+                return false;
+            out += Process.readAllStandardOutput();
+        }
+        return true;
+    }
+
+    static void kill(QProcess& Process) {
+        Process.kill();
+        Process.waitForFinished(ProgramTimeoutMs);
     }
 
     QString settingsFile() const { return workFolder + QStringLiteral("/Config/VELMARCK.INI"); }
@@ -102,7 +135,7 @@ TEST_F(ProgramTest, FreshFolderGetsItsSettingsFileAndFolders) {
 
 TEST_F(ProgramTest, SecondStartIsRefusedUnlessItHasAParameter) {
     createEmptySettingsFile();
-    QLockFile runningInstance(InstanceLockFileName(tempFolder, ProgramKeyName));
+    QLockFile runningInstance(InstanceLockFileName(settingsFile()));
     ASSERT_TRUE(runningInstance.tryLock(0));
 
     const RunResult refused = run();
@@ -114,6 +147,46 @@ TEST_F(ProgramTest, SecondStartIsRefusedUnlessItHasAParameter) {
     const RunResult further = run({QStringLiteral("Pruefplatz2")});
     EXPECT_EQ(further.exitCode, 0) << further.err.toStdString();
     EXPECT_TRUE(further.out.contains(settingsFile()));
+}
+
+// The lock belongs to the settings file: a copy started on the same file with a temporary folder
+// of its own is refused all the same, and a killed copy leaves nothing that blocks the next one.
+TEST_F(ProgramTest, SecondCopyOnTheSameSettingsFileIsRefusedWhateverItsTemporaryFolder) {
+    createEmptySettingsFile();
+    const QString otherTemp = root.path() + QStringLiteral("/tmp-zweiter");
+    ASSERT_TRUE(QDir().mkpath(otherTemp));
+    QProcess first;
+    ASSERT_TRUE(startRunningCopy(first, tempFolder)) << first.readAllStandardError().toStdString();
+
+    const RunResult refused = runIn(workFolder, otherTemp);
+    EXPECT_EQ(refused.exitCode, StartupEndedExitCode) << refused.out.toStdString();
+    EXPECT_TRUE(refused.err.contains(ProgramKeyName + " läuft bereits auf diesem Rechner"))
+        << refused.err.toStdString();
+    EXPECT_FALSE(refused.out.contains(settingsFile())) << refused.out.toStdString();
+
+    kill(first);
+    const RunResult next = runIn(workFolder, otherTemp);
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_TRUE(next.out.contains(settingsFile())) << next.out.toStdString();
+}
+
+// Copies on settings folders of their own run side by side, with one temporary folder or two.
+TEST_F(ProgramTest, CopiesOnOtherSettingsFoldersRunSideBySide) {
+    createEmptySettingsFile();
+    QProcess first;
+    ASSERT_TRUE(startRunningCopy(first, tempFolder)) << first.readAllStandardError().toStdString();
+
+    const QString otherWork = root.path() + QStringLiteral("/Labor/TK2");
+    const QString otherSettings = otherWork + QStringLiteral("/Config/VELMARCK.INI");
+    ASSERT_TRUE(testutil::writeBytes(otherSettings, QByteArray()));
+    const QString otherTemp = root.path() + QStringLiteral("/tmp-zweiter");
+    ASSERT_TRUE(QDir().mkpath(otherTemp));
+    for (const QString& temp : {tempFolder, otherTemp}) {
+        const RunResult beside = runIn(otherWork, temp);
+        EXPECT_EQ(beside.exitCode, 0) << temp.toStdString() << ": " << beside.err.toStdString();
+        EXPECT_TRUE(beside.out.contains(otherSettings)) << beside.out.toStdString();
+    }
+    kill(first);
 }
 
 TEST_F(ProgramTest, UnattendedStartWithoutSettingsFileEnds) {

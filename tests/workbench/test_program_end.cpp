@@ -41,7 +41,7 @@ RunResult runToItsExit(const QString& WorkFolder, const QString& TempFolder,
         });
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // The single-instance lock lives in the temporary folder: each test has its own.
+    // Temporary files stay inside the test's own folder.
     environment.insert(QStringLiteral("TMPDIR"), TempFolder);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("TK470_EXIT_AT_ONCE"), QStringLiteral("1"));
