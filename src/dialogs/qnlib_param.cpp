@@ -9,6 +9,7 @@
 #include "qnlib_str.h"
 #include "qnlib_translator.h"
 #include "qnlib_valuecatalog.h"
+#include "windowscreens.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -769,8 +770,8 @@ bool EditIniFile(const QString& FileName) {
     QRect centred(QPoint(), editor.size());
     centred.moveCenter(screenRect(&editor).center());
     editor.setGeometry(centred);
-    editor.setGeometry(
-        toQRect(ReadSettingRect(BoundsSection, BoundsKey, toTRect(editor.geometry()))));
+    editor.setGeometry(PlaceWindowOnScreens(
+        editor, toQRect(ReadSettingRect(BoundsSection, BoundsKey, toTRect(editor.geometry())))));
     editor.setWindowTitle(QFileInfo(FileName).fileName());
     editor.Lines = editor.BaseLines = target().GetStrings();
     // Another window may have written the file since: it is read again, and a file that cannot

@@ -22,6 +22,7 @@
 #include "thdtimer.h"
 #include "tk470_widgets.h"
 #include "ufotk470_keys.h"
+#include "windowscreens.h"
 
 using namespace tk470keys;
 
@@ -142,7 +143,9 @@ void TFoTK470::StartuptimerTimer() {
     if (Fullscreen) {
         showMaximized();
     } else {
-        setGeometry(RectFromBounds(LoadFormBounds(FormKeyFoTk470, BoundsRect(geometry()))));
+        // A place on a monitor that is gone would leave the window out of sight.
+        setGeometry(PlaceWindowOnScreens(
+            *this, RectFromBounds(LoadFormBounds(FormKeyFoTk470, BoundsRect(geometry())))));
         update();
     }
     // Oscilloscope, poll, port and calibration request; once the calibration is in, the
