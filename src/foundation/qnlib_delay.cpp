@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -22,15 +23,28 @@ double ticksPerMicrosecond() {
     return static_cast<double>(Period::den) / (static_cast<double>(Period::num) * 1e6);
 }
 
+TDelayClock& delayClock() {
+    static TDelayClock clock;
+    return clock;
+}
+
+std::chrono::steady_clock::time_point now() {
+    const TDelayClock& clock = delayClock();
+    return clock ? clock() : std::chrono::steady_clock::now();
+}
+
 } // namespace
 
+TDelayClock SetDelayClock(TDelayClock Clock) {
+    return std::exchange(delayClock(), std::move(Clock));
+}
+
 void DelayMicroseconds(double Microseconds) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = now();
     const double ticks = ticksPerMicrosecond();
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        const double elapsed =
-            static_cast<double>((std::chrono::steady_clock::now() - start).count()) / ticks;
+        const double elapsed = static_cast<double>((now() - start).count()) / ticks;
         if (elapsed > Microseconds)
             return;
         const double remaining = Microseconds - elapsed;

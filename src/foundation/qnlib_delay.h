@@ -8,6 +8,7 @@
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <functional>
 
 // Returns once strictly more than Microseconds have passed since the call, after processing
@@ -20,3 +21,8 @@ void Delay(quint16 Milliseconds);
 // A pause as an object that pauses holds it: Delay unless a test puts in a wait that does not sit
 // the time out.
 using TWaitFunction = std::function<void(quint16 Milliseconds)>;
+
+// The clock the waits read: the steady clock, unless a test puts in one it steps itself.
+using TDelayClock = std::function<std::chrono::steady_clock::time_point()>;
+// Installs Clock (an empty one restores the steady clock) and returns the one it replaces.
+TDelayClock SetDelayClock(TDelayClock Clock);

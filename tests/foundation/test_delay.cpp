@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -56,6 +59,59 @@ TEST_P(DelayMicrosecondsDuration, LastsLongerThanAskedAndProcessesEvents) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, DelayMicrosecondsDuration,
                          ::testing::Values(1.0, 250.0, 1500.0, 20000.0));
+
+// A clock that moves on by Step at each reading, so where a wait ends is counted in readings and
+// does not depend on the machine's load.
+class SteppingClock {
+public:
+    explicit SteppingClock(std::chrono::microseconds Step) : step(Step) {
+        previous = SetDelayClock([this] { return Clock::time_point() + step * readings++; });
+    }
+    ~SteppingClock() { SetDelayClock(previous); }
+    SteppingClock(const SteppingClock&) = delete;
+    SteppingClock& operator=(const SteppingClock&) = delete;
+
+    // From the first reading to the last.
+    double elapsedMicroseconds() const {
+        return readings == 0 ? 0.0 : static_cast<double>((readings - 1) * step.count());
+    }
+
+private:
+    std::chrono::microseconds step;
+    qint64 readings = 0;
+    TDelayClock previous;
+};
+
+struct WaitCase {
+    const char* Name;
+    double AskedMicroseconds;
+    std::function<void()> Wait;
+};
+
+void PrintTo(const WaitCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+// A wait ends at the first reading of its clock past the time asked, not later.
+class WaitEnd : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(WaitEnd, EndsAtTheFirstReadingPastTheTimeAsked) {
+    constexpr auto Step = std::chrono::microseconds(37);
+    SteppingClock clock(Step);
+    GetParam().Wait();
+    EXPECT_GT(clock.elapsedMicroseconds(), GetParam().AskedMicroseconds);
+    EXPECT_LE(clock.elapsedMicroseconds(),
+              GetParam().AskedMicroseconds + static_cast<double>(Step.count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, WaitEnd,
+    ::testing::Values(WaitCase{"Microseconds250", 250.0, [] { DelayMicroseconds(250.0); }},
+                      WaitCase{"Microseconds1500", 1500.0, [] { DelayMicroseconds(1500.0); }},
+                      WaitCase{"Microseconds20000", 20000.0, [] { DelayMicroseconds(20000.0); }},
+                      WaitCase{"Milliseconds1", 1000.0, [] { Delay(1); }},
+                      WaitCase{"Milliseconds20", 20000.0, [] { Delay(20); }}),
+    [](const ::testing::TestParamInfo<WaitCase>& Info) { return std::string(Info.param.Name); });
 
 // Asked for no time at all, the wait still processes events once.
 TEST(Delay, NoTimeOrLessStillProcessesEventsOnce) {
