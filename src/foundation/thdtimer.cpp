@@ -123,6 +123,11 @@ std::chrono::steady_clock::time_point TTimerThread::EnabledAt() const {
     return FState->StartedAt;
 }
 
+pid_t TTimerThread::ThreadId() const {
+    std::lock_guard lock(FState->Lock);
+    return FState->ThreadId;
+}
+
 void TTimerThread::setPriority(TThreadPriority Value) {
     FPriority = Value;
     pid_t id;
@@ -274,6 +279,10 @@ TThreadPriority TThreadedTimer::ThreadPriority() const {
 
 void TThreadedTimer::setThreadPriority(TThreadPriority Value) {
     FThread->setPriority(Value);
+}
+
+pid_t TThreadedTimer::WorkerThreadId() const {
+    return FThread->ThreadId();
 }
 
 void TThreadedTimer::DoTimer() {

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/types.h>
+
 class TThreadedTimer;
 
 // The moment of a fixed-rate tick that was due at Due, seen at Now: Due itself unless it has
@@ -50,6 +52,8 @@ public:
     std::chrono::steady_clock::time_point EnabledAt() const;
 
     TThreadPriority Priority() const { return FPriority; }
+    // The system's id of the worker thread, under which its scheduling can be seen.
+    pid_t ThreadId() const;
     // Best effort: the system may refuse a raise in priority, which is then ignored.
     void setPriority(TThreadPriority Value);
 
@@ -89,6 +93,7 @@ public:
 
     TThreadPriority ThreadPriority() const;
     void setThreadPriority(TThreadPriority Value);
+    pid_t WorkerThreadId() const;
 
     // Off: each interval starts when the handler has returned. On: ticks come every Interval
     // counted from enabling, however long the handlers run; a tick whose moment passed while the

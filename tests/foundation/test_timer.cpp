@@ -11,6 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <ostream>
+#include <string>
 
 #include <chrono>
 #include <memory>
@@ -503,6 +511,82 @@ TEST(ThreadedTimer, IdlePriorityPutsTheWorkerIntoTheIdleClass) {
     timer.setThreadPriority(TThreadPriority::tpIdle);
     EXPECT_EQ(timer.ThreadPriority(), TThreadPriority::tpIdle);
     EXPECT_EQ(countThreadsWithPolicy(SCHED_IDLE), before + 1);
+}
+
+// The nice level the system gives thread Tid, read from the system, not from the timer.
+static int niceLevelOf(pid_t Tid) {
+    errno = 0;
+    const int level = getpriority(PRIO_PROCESS, static_cast<id_t>(Tid));
+    EXPECT_EQ(errno, 0) << "thread " << Tid;
+    return level;
+}
+
+// Whether this process may raise a thread above normal (root, or a generous nice limit): tried on
+// a thread of its own.
+static bool mayRaisePriority() {
+    bool raised = false;
+    std::thread probe([&raised] {
+        const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+        raised = setpriority(PRIO_PROCESS, tid, -20) == 0;
+    });
+    probe.join();
+    return raised;
+}
+
+struct PriorityCase {
+    const char* Name;
+    TThreadPriority Priority;
+    int Policy;
+    std::optional<int> Nice; // none where the class alone decides
+};
+
+void PrintTo(const PriorityCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class TimerPriority : public ::testing::TestWithParam<PriorityCase> {};
+
+// Each priority puts the worker thread into its scheduling class and nice level; a raise the
+// system refuses leaves the level where it was.
+TEST_P(TimerPriority, ReachesItsSchedulingLevel) {
+    const PriorityCase& Case = GetParam();
+    TThreadedTimer timer;
+    const pid_t worker = timer.WorkerThreadId();
+    ASSERT_GT(worker, 0);
+    ASSERT_NE(worker, static_cast<pid_t>(syscall(SYS_gettid)));
+    const int before = niceLevelOf(worker);
+    timer.setThreadPriority(Case.Priority);
+    EXPECT_EQ(sched_getscheduler(worker), Case.Policy);
+    if (Case.Nice) {
+        const int expected = *Case.Nice >= before || mayRaisePriority() ? *Case.Nice : before;
+        EXPECT_EQ(niceLevelOf(worker), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, TimerPriority,
+    ::testing::Values(PriorityCase{"Idle", TThreadPriority::tpIdle, SCHED_IDLE, std::nullopt},
+                      PriorityCase{"Lowest", TThreadPriority::tpLowest, SCHED_OTHER, 10},
+                      PriorityCase{"Lower", TThreadPriority::tpLower, SCHED_OTHER, 5},
+                      PriorityCase{"Normal", TThreadPriority::tpNormal, SCHED_OTHER, 0},
+                      PriorityCase{"Higher", TThreadPriority::tpHigher, SCHED_OTHER, -5},
+                      PriorityCase{"Highest", TThreadPriority::tpHighest, SCHED_OTHER, -10},
+                      PriorityCase{"TimeCritical", TThreadPriority::tpTimeCritical, SCHED_OTHER,
+                                   -20}),
+    [](const ::testing::TestParamInfo<PriorityCase>& Info) {
+        return std::string(Info.param.Name);
+    });
+
+// A worker taken out of the idle class again is scheduled as others are.
+TEST(ThreadedTimer, LeavingTheIdleClassRestoresTheNormalClass) {
+    if (!mayRaisePriority())
+        GTEST_SKIP() << "without the right to raise priorities the idle class cannot be left";
+    TThreadedTimer timer;
+    timer.setThreadPriority(TThreadPriority::tpIdle);
+    ASSERT_EQ(sched_getscheduler(timer.WorkerThreadId()), SCHED_IDLE);
+    timer.setThreadPriority(TThreadPriority::tpLower);
+    EXPECT_EQ(sched_getscheduler(timer.WorkerThreadId()), SCHED_OTHER);
+    EXPECT_EQ(niceLevelOf(timer.WorkerThreadId()), 5);
 }
 
 TEST(ThreadedTimer, EveryPriorityIsAcceptedAndTheTimerStillTicks) {
