@@ -8,9 +8,13 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QSpinBox>
+#include <QTest>
+
+#include <chrono>
 
 #include "testpty.h"
 #include "thdtimer.h"
+#include "typing.h"
 
 namespace {
 
@@ -58,6 +62,48 @@ TEST_F(WindowLinkFixture, EditedParametersAreSentAndStoredAfterTheDelay) {
     EXPECT_EQ(onDisk("BETRIEBSART", "Lastdauer"), "400");
     EXPECT_EQ(onDisk("BETRIEBSART", "Anstiegdauer"), "390");
     EXPECT_EQ(onDisk("BETRIEBSART", "GateStrom"), "123");
+}
+
+// The operator types a number key by key: every key restarts the delay, so its tick comes a full
+// delay after the last key, and only the whole number goes out.
+TEST_F(WindowLinkFixture, EveryKeyTypedRestartsTheDelayAndOnlyTheWholeNumberGoesOut) {
+    writeSettings({"[COMPort]", "Port=" + device->linkPath(), "[Betriebsart]", "Betriebsart=0",
+                   "Verstelldelay=60000", "Gatespannung=15", "GateStrom=100", "LastStrom=25",
+                   "Lastdauer=200", "Anstiegdauer=150"});
+    TFoTK470& W = create();
+    W.Startuptimer->setEnabled(false);
+    W.show();
+    ASSERT_TRUE(testutil::activate(&W));
+    const struct {
+        QAbstractSpinBox* Field;
+        const char* FirstKeys;
+        const char* LaterKeys;
+        QByteArray Sent; // everything on the line up to the tick's command
+    } Rows[] = {
+        {W.editlaststrom, "1", "23", "V;P1230,200,150,100,1500;"},
+        {W.EditGateStrom, "2", "50", "P1230,200,150,250,1500;"},
+        // Below its minimum of 100 the field holds no new value yet; the rise time follows the
+        // pulse down to 100 but not up again.
+        {W.editLastdauer, "100", "0", "P1230,1000,100,250,1500;"},
+        {W.EditGateSpannung, "1", "2,5", "P1230,1000,100,250,1250;"},
+    };
+    for (const auto& Row : Rows) {
+        SCOPED_TRACE(Row.Field->objectName().toStdString() + " typed " + Row.FirstKeys + "|" +
+                     Row.LaterKeys);
+        testutil::typeInto(Row.Field, QString::fromUtf8(Row.FirstKeys));
+        ASSERT_TRUE(W.ParamTimer->Enabled());
+        const auto BeforeLaterKeys = std::chrono::steady_clock::now();
+        ASSERT_LT(W.ParamTimer->EnabledAt(), BeforeLaterKeys);
+        QTest::keyClicks(Row.Field, QString::fromUtf8(Row.LaterKeys));
+        EXPECT_TRUE(testutil::leaveWithTab(Row.Field));
+        // The delay counts anew from the later keys, the full interval.
+        EXPECT_TRUE(W.ParamTimer->Enabled());
+        EXPECT_GE(W.ParamTimer->EnabledAt(), BeforeLaterKeys);
+        EXPECT_EQ(W.ParamTimer->Interval(), 60000u);
+        // The delay's tick, without sitting through it: the whole number, nothing before it.
+        W.ParamTimerTimer();
+        EXPECT_EQ(device->readUntil(Row.Sent), Row.Sent);
+    }
 }
 
 TEST_F(WindowLinkFixture, DeviceAnswerFillsTheEditsAndCancelsAPendingSend) {
