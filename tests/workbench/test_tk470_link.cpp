@@ -98,7 +98,11 @@ TEST_F(WindowLinkFixture, EveryKeyTypedRestartsTheDelayAndOnlyTheWholeNumberGoes
         EXPECT_TRUE(testutil::leaveWithTab(Row.Field));
         // The delay counts anew from the later keys, the full interval.
         EXPECT_TRUE(W.ParamTimer->Enabled());
-        EXPECT_GE(W.ParamTimer->EnabledAt(), BeforeLaterKeys);
+        const auto Restarted = W.ParamTimer->EnabledAt() - BeforeLaterKeys;
+        EXPECT_GE(Restarted.count(), 0)
+            << "the delay counts from "
+            << std::chrono::duration<double, std::micro>(-Restarted).count()
+            << " µs before the later keys";
         EXPECT_EQ(W.ParamTimer->Interval(), 60000u);
         // The delay's tick, without sitting through it: the whole number, nothing before it.
         W.ParamTimerTimer();

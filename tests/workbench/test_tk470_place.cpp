@@ -51,7 +51,8 @@ TEST_F(MainWindowFixture, StoredPlaceOffTheScreenOpensOnTheScreen) {
         if (Row.Kept)
             EXPECT_EQ(boundsText(W.geometry()), boundsText(Row.Stored));
         else
-            EXPECT_NE(W.geometry().topLeft(), Row.Stored.topLeft());
+            EXPECT_NE(W.geometry().topLeft(), Row.Stored.topLeft())
+                << "window kept at " << boundsText(W.geometry()).toStdString();
     }
 }
 
