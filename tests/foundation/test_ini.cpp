@@ -134,24 +134,64 @@ TEST_F(SettingsReaders, AnEmptyValueIsNotTheDefault) {
     EXPECT_EQ(valueOnDisk("S", "Name"), "7");
 }
 
-TEST_F(SettingsReaders, AnEmptyDefaultIsNeverWritten) {
-    writeSettings({"[S]", "a=1"});
-    EXPECT_EQ(ReadSettingString("S", "Missing", ""), "");
-    EXPECT_EQ(valueOnDisk("S", "Missing"), "<absent>");
+namespace {
+
+// A text read with a default: the file is saved again only when the key holds its default (in
+// any case of letters, kept as it stands), and an empty default is never written. A save drops
+// the comment, so the file after the read shows whether it was saved.
+struct TextReadCase {
+    const char* name;
+    QStringList file;
+    QString section, key, defaultText;
+    QString read;      // the value the program uses
+    QString onDisk;    // the key's value in the file afterwards, or "<absent>"
+    QStringList after; // the whole file afterwards
+};
+
+void PrintTo(const TextReadCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST_F(SettingsReaders, AKeyHoldingItsDefaultIsStoredAgainUnchanged) {
-    // The comment disappears only when the file is saved.
-    writeSettings({"; saved?", "[PROGRAMM]", "CSV_Dateierweiterung=CSV"});
-    EXPECT_EQ(ReadSettingString("Programm", "CSV_Dateierweiterung", "csv"), "CSV");
-    EXPECT_EQ(fileLines(), QStringList({"[PROGRAMM]", "CSV_Dateierweiterung=CSV", ""}));
+class SettingsTextReads : public SettingsFixture,
+                          public ::testing::WithParamInterface<TextReadCase> {};
+
+} // namespace
+
+TEST_P(SettingsTextReads, SavesTheFileOnlyForAKeyHoldingItsDefault) {
+    const TextReadCase& c = GetParam();
+    writeSettings(c.file);
+    EXPECT_EQ(ReadSettingString(c.section, c.key, c.defaultText), c.read);
+    EXPECT_EQ(fileLines(), c.after);
+    EXPECT_EQ(valueOnDisk(c.section, c.key), c.onDisk);
 }
 
-TEST_F(SettingsReaders, AValueOtherThanTheDefaultDoesNotSave) {
-    writeSettings({"; kept", "[S]", "k=other"});
-    EXPECT_EQ(ReadSettingString("S", "k", "dflt"), "other");
-    EXPECT_EQ(fileLines().first(), "; kept");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsTextReads,
+    ::testing::Values(TextReadCase{"MissingKeyWithAnEmptyDefault",
+                                   {"; kept", "[S]", "a=1"},
+                                   "S",
+                                   "Missing",
+                                   "",
+                                   "",
+                                   "<absent>",
+                                   {"; kept", "[S]", "a=1"}},
+                      TextReadCase{"KeyHoldingItsDefault",
+                                   {"; saved?", "[PROGRAMM]", "CSV_Dateierweiterung=CSV"},
+                                   "Programm",
+                                   "CSV_Dateierweiterung",
+                                   "csv",
+                                   "CSV",
+                                   "CSV",
+                                   {"[PROGRAMM]", "CSV_Dateierweiterung=CSV", ""}},
+                      TextReadCase{"ValueOtherThanTheDefault",
+                                   {"; kept", "[S]", "k=other"},
+                                   "S",
+                                   "k",
+                                   "dflt",
+                                   "other",
+                                   "other",
+                                   {"; kept", "[S]", "k=other"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsReaders, IntegerTexts) {
     struct Case {
