@@ -167,9 +167,9 @@ TEST_P(UnwrittenText, IsReturnedAndTheLanguageFileStaysAsItWas) {
     const QString before = "[Global]\nHALLO=Servus\n";
     writeLanguage("1031", before);
     startProgram();
-    EXPECT_EQ(TranslateText(c.text, c.addIfMissing), c.text);
+    EXPECT_EQ(TranslateText(c.text, c.addIfMissing).toStdString(), c.text.toStdString());
     endProgram();
-    EXPECT_EQ(languageText("1031"), before);
+    EXPECT_EQ(languageText("1031").toStdString(), before.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -143,9 +143,9 @@ struct TextReadCase {
     const char* name;
     QStringList file;
     QString section, key, defaultText;
-    QString read;      // the value the program uses
-    QString onDisk;    // the key's value in the file afterwards, or "<absent>"
-    QStringList after; // the whole file afterwards
+    QString read;   // the value the program uses
+    QString onDisk; // the key's value in the file afterwards, or "<absent>"
+    QString after;  // the whole file afterwards
 };
 
 void PrintTo(const TextReadCase& c, std::ostream* out) {
@@ -160,9 +160,10 @@ class SettingsTextReads : public SettingsFixture,
 TEST_P(SettingsTextReads, SavesTheFileOnlyForAKeyHoldingItsDefault) {
     const TextReadCase& c = GetParam();
     writeSettings(c.file);
-    EXPECT_EQ(ReadSettingString(c.section, c.key, c.defaultText), c.read);
-    EXPECT_EQ(fileLines(), c.after);
-    EXPECT_EQ(valueOnDisk(c.section, c.key), c.onDisk);
+    EXPECT_EQ(ReadSettingString(c.section, c.key, c.defaultText).toStdString(),
+              c.read.toStdString());
+    EXPECT_EQ(fileText(IniFileName).toStdString(), c.after.toStdString());
+    EXPECT_EQ(valueOnDisk(c.section, c.key).toStdString(), c.onDisk.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "",
                                    "",
                                    "<absent>",
-                                   {"; kept", "[S]", "a=1"}},
+                                   "; kept\r\n[S]\r\na=1\r\n"},
                       TextReadCase{"KeyHoldingItsDefault",
                                    {"; saved?", "[PROGRAMM]", "CSV_Dateierweiterung=CSV"},
                                    "Programm",
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "csv",
                                    "CSV",
                                    "CSV",
-                                   {"[PROGRAMM]", "CSV_Dateierweiterung=CSV", ""}},
+                                   "[PROGRAMM]\r\nCSV_Dateierweiterung=CSV\r\n\r\n"},
                       TextReadCase{"ValueOtherThanTheDefault",
                                    {"; kept", "[S]", "k=other"},
                                    "S",
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "dflt",
                                    "other",
                                    "other",
-                                   {"; kept", "[S]", "k=other"}}),
+                                   "; kept\r\n[S]\r\nk=other\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsReaders, IntegerTexts) {
