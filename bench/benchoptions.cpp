@@ -89,8 +89,8 @@ std::string benchUsage() {
            "  --answer-delay=MS       wait MS milliseconds before each answer\n"
            "  --capture-delay=MS      deliver the oscilloscope's record MS milliseconds after\n"
            "                          the pulse\n"
-           "  --delay-capture=N[:MS]  deliver only the N-th pulse's record (counted from 1) MS\n"
-           "                          milliseconds after it (default 1000); the others at once\n"
+           "  --delay-capture=N[:MS]  hold back only the N-th pulse's record (counted from 1),\n"
+           "                          for MS milliseconds (default 1000)\n"
            "  --close-after-pulses=N  close the serial port after the N-th pulse\n";
 }
 
