@@ -37,6 +37,7 @@ const char* const OptionsTakingValues[] = {
     "split",
     "answer-delay",
     "capture-delay",
+    "delay-capture",
     "close-after-pulses",
     "answer-separator",
     "power-on-current",
@@ -88,6 +89,8 @@ std::string benchUsage() {
            "  --answer-delay=MS       wait MS milliseconds before each answer\n"
            "  --capture-delay=MS      deliver the oscilloscope's record MS milliseconds after\n"
            "                          the pulse\n"
+           "  --delay-capture=N[:MS]  hold back only the N-th pulse's record (counted from 1),\n"
+           "                          for MS milliseconds (default 1000)\n"
            "  --close-after-pulses=N  close the serial port after the N-th pulse\n";
 }
 
@@ -201,6 +204,17 @@ ParsedBenchOptions parseBenchOptions(const std::vector<std::string>& args) {
                 return fail("--capture-delay needs 0 to " + std::to_string(MaxCaptureDelayMs) +
                             " ms: " + value);
             o.captureDelayMs = static_cast<int>(number);
+        } else if (name == "delay-capture") {
+            const std::size_t colon = value.find(':');
+            const std::string pulse = value.substr(0, colon);
+            long long ms = BenchOptions::DefaultHeldCaptureMs;
+            if (!parseWhole(pulse, 1, std::numeric_limits<int>::max(), number) ||
+                (colon != std::string::npos &&
+                 !parseWhole(value.substr(colon + 1), 1, MaxCaptureDelayMs, ms)))
+                return fail("--delay-capture needs a pulse from 1 and optionally :1 to " +
+                            std::to_string(MaxCaptureDelayMs) + " ms: " + value);
+            o.heldCapturePulse = static_cast<int>(number);
+            o.heldCaptureMs = static_cast<int>(ms);
         } else if (name == "close-after-pulses") {
             if (!parseWhole(value, 1, std::numeric_limits<int>::max(), number))
                 return fail("--close-after-pulses needs a number from 1: " + value);

@@ -23,6 +23,10 @@ struct BenchOptions {
     int answerDelayMs = 0; // pause before each answer
     int captureDelayMs =
         0; // the oscilloscope's record reaches the driver this long after the pulse
+    // Only the record of this pulse (counted from 1; 0 none) is held back, for heldCaptureMs.
+    int heldCapturePulse = 0;
+    static constexpr int DefaultHeldCaptureMs = 1000;
+    int heldCaptureMs = DefaultHeldCaptureMs;
     int closeAfterPulses = 0;    // close the port after this many pulses; 0 never
     bool exitWithParent = false; // stop when the process that started the bench ends
 };

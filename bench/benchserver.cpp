@@ -510,9 +510,16 @@ void BenchServer::sendCapture(bool fired, const DeviceSetpoints& setpoints, int 
                           (fired ? " pulse" : " idle");
     armedFd_ = -1; // one capture per arming
     // The record of a pulse may be held back; the driver takes it only while still armed for it.
-    if (fired && options_.captureDelayMs > 0) {
-        captureOut_.push_back({Clock::now() + std::chrono::milliseconds(options_.captureDelayMs),
-                               client->fd, std::move(message), std::move(logText)});
+    const int delayMs = !fired                                 ? 0
+                        : pulses_ == options_.heldCapturePulse ? options_.heldCaptureMs
+                                                               : options_.captureDelayMs;
+    if (delayMs > 0) {
+        // Records held for different times leave in the order they fall due.
+        const auto due = Clock::now() + std::chrono::milliseconds(delayMs);
+        const auto later = std::upper_bound(
+            captureOut_.begin(), captureOut_.end(), due,
+            [](Clock::time_point t, const PendingCapture& c) { return t < c.due; });
+        captureOut_.insert(later, {due, client->fd, std::move(message), std::move(logText)});
         return;
     }
     deliverCapture(*client, message, logText);

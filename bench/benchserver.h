@@ -50,7 +50,8 @@ private:
         Clock::time_point due;
         std::string bytes;
     };
-    // A record held back by --capture-delay, for the driver connection it was armed on.
+    // A record held back by --capture-delay or --delay-capture, for the driver connection it was
+    // armed on.
     struct PendingCapture {
         Clock::time_point due;
         int fd = -1;

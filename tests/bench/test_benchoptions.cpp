@@ -24,6 +24,7 @@ TEST(BenchOptions, DefaultsAreAQuietlyBehavingDevice) {
     EXPECT_EQ(p.options.splitPieces, 1);
     EXPECT_EQ(p.options.closeAfterPulses, 0);
     EXPECT_EQ(p.options.captureDelayMs, 0);
+    EXPECT_EQ(p.options.heldCapturePulse, 0);
     EXPECT_DOUBLE_EQ(p.options.compliance, 20.0);
     EXPECT_FALSE(p.options.exitWithParent);
     EXPECT_EQ(p.options.device.answerSeparator, ':');
@@ -67,6 +68,7 @@ TEST(BenchOptions, EveryFaultOptionIsTakenUp) {
                                         "--answer-delay=250",
                                         "--capture-delay",
                                         "400",
+                                        "--delay-capture=3:250",
                                         "--close-after-pulses=2",
                                         "--no-risetime",
                                         "--deterministic",
@@ -90,6 +92,8 @@ TEST(BenchOptions, EveryFaultOptionIsTakenUp) {
     EXPECT_EQ(o.splitPieces, 3);
     EXPECT_EQ(o.answerDelayMs, 250);
     EXPECT_EQ(o.captureDelayMs, 400);
+    EXPECT_EQ(o.heldCapturePulse, 3);
+    EXPECT_EQ(o.heldCaptureMs, 250);
     EXPECT_EQ(o.closeAfterPulses, 2);
     EXPECT_FALSE(o.device.hasRiseTime);
     EXPECT_TRUE(o.deterministic);
@@ -102,6 +106,54 @@ TEST(BenchOptions, EveryFaultOptionIsTakenUp) {
     EXPECT_TRUE(o.logTimes);
     EXPECT_FALSE(parse({}).options.logTimes);
     EXPECT_TRUE(o.exitWithParent);
+}
+
+TEST(BenchOptions, DelayCaptureNamesThePulseAndHowLongItsRecordIsHeld) {
+    struct Case {
+        std::vector<std::string> args;
+        int pulse;
+        int ms;
+    };
+    const Case cases[] = {
+        {{"--delay-capture=2"}, 2, 1000},
+        {{"--delay-capture", "7:1"}, 7, 1},
+        {{"--delay-capture=1:60000"}, 1, 60000},
+        {{"--delay-capture=5:300", "--delay-capture=4"}, 4, 1000},
+    };
+    for (const Case& c : cases) {
+        const ParsedBenchOptions p = parse(c.args);
+        ASSERT_EQ(p.error, "") << c.args.back();
+        EXPECT_EQ(p.options.heldCapturePulse, c.pulse) << c.args.back();
+        EXPECT_EQ(p.options.heldCaptureMs, c.ms) << c.args.back();
+        EXPECT_EQ(p.options.captureDelayMs, 0) << c.args.back();
+    }
+}
+
+TEST(BenchOptions, UsageNamesEveryOption) {
+    const std::string usage = benchUsage();
+    for (const char* option : {"--pty=PATH",
+                               "--socket=PATH",
+                               "--log=PATH",
+                               "--log-times",
+                               "--deterministic",
+                               "--seed=N",
+                               "--exit-with-parent",
+                               "--no-risetime",
+                               "--compliance=V",
+                               "--answer-separator=C",
+                               "--power-on-current=A",
+                               "--dut=FILE",
+                               "--Vth=",
+                               "--no-answer=",
+                               "--error-answer=",
+                               "--short-calibration",
+                               "--garble-answer=N",
+                               "--split=N",
+                               "--answer-delay=MS",
+                               "--capture-delay=MS",
+                               "--delay-capture=N[:MS]",
+                               "--close-after-pulses=N"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
 TEST(BenchOptions, UnusableCommandLinesAreRefusedWithAReason) {
@@ -118,6 +170,14 @@ TEST(BenchOptions, UnusableCommandLinesAreRefusedWithAReason) {
         {{"--capture-delay=-1"}, "--capture-delay"},
         {{"--capture-delay=60001"}, "--capture-delay"},
         {{"--capture-delay=0.5"}, "--capture-delay"},
+        {{"--delay-capture=0"}, "--delay-capture"},
+        {{"--delay-capture="}, "--delay-capture"},
+        {{"--delay-capture=2:"}, "--delay-capture"},
+        {{"--delay-capture=2:0"}, "--delay-capture"},
+        {{"--delay-capture=2:60001"}, "--delay-capture"},
+        {{"--delay-capture=:500"}, "--delay-capture"},
+        {{"--delay-capture=2:500:1"}, "--delay-capture"},
+        {{"--delay-capture=x"}, "--delay-capture"},
         {{"--close-after-pulses=x"}, "--close-after-pulses"},
         {{"--garble-answer=0"}, "--garble-answer"},
         {{"--compliance=0"}, "--compliance"},

@@ -582,6 +582,97 @@ TEST(BenchProcess, DelayedRecordComesLateAndOnlyForItsOwnArming) {
     EXPECT_EQ(scope.ready(), 0);
 }
 
+// Longer than any test waits: a record held this long has certainly not come while it runs.
+constexpr int HeldForTheWholeTest = 60000;
+
+// The arming a log line of ARM or CAPTURE names ("seq=N"); the driver counts its armings over
+// the whole process, so the tests compare them with the ARM lines rather than with numbers.
+QString armingOf(const QString& entry) {
+    return entry.section(' ', 0, 0);
+}
+
+// One record held back: the chosen pulse's, while the pulses before and after it are captured at
+// once.
+TEST(BenchProcess, DelayCaptureHoldsBackOnlyTheChosenPulsesRecord) {
+    BenchProcess bench{
+        {"--deterministic", QStringLiteral("--delay-capture=2:%1").arg(HeldForTheWholeTest)}};
+    PtyClient port;
+    START_BENCH(bench, port);
+    DriverLibrary driver{bench.socketPath()};
+    ASSERT_TRUE(driver.loaded()) << driver.failure().toStdString();
+    Scope scope{driver};
+    ASSERT_EQ(scope.init(0), 0);
+    scope.setUp(TestRecord, TestPost, 12, 8.0);
+
+    ASSERT_EQ(scope.start(), 0);
+    ASSERT_TRUE(port.send("S;"));
+    ASSERT_TRUE(scope.waitReady()) << "the first pulse's record was held back";
+    ASSERT_EQ(scope.start(), 0);
+    ASSERT_TRUE(port.send("S;"));
+    ASSERT_TRUE(bench.waitForLogCount("PULSE", 2));
+    ASSERT_EQ(scope.start(), 0);
+    ASSERT_TRUE(port.send("S;"));
+    ASSERT_TRUE(scope.waitReady()) << "the third pulse's record was held back";
+
+    const QStringList Arms = bench.logEntries("ARM");
+    const QStringList Captures = bench.logEntries("CAPTURE");
+    ASSERT_EQ(Arms.size(), 3) << Arms.join(" | ").toStdString();
+    ASSERT_EQ(Captures.size(), 2) << Captures.join(" | ").toStdString();
+    EXPECT_EQ(armingOf(Captures[0]), armingOf(Arms[0])) << Captures[0].toStdString();
+    EXPECT_EQ(armingOf(Captures[1]), armingOf(Arms[2])) << Captures[1].toStdString();
+}
+
+// The held record comes after its time, and the driver still armed for it takes it.
+TEST(BenchProcess, DelayCaptureDeliversTheHeldRecordAfterItsTime) {
+    constexpr int HeldMs = 300;
+    BenchProcess bench{
+        {"--deterministic", "--log-times", QStringLiteral("--delay-capture=1:%1").arg(HeldMs)}};
+    PtyClient port;
+    START_BENCH(bench, port);
+    DriverLibrary driver{bench.socketPath()};
+    ASSERT_TRUE(driver.loaded()) << driver.failure().toStdString();
+    Scope scope{driver};
+    ASSERT_EQ(scope.init(0), 0);
+    scope.setUp(TestRecord, TestPost, 12, 8.0);
+
+    ASSERT_EQ(scope.start(), 0);
+    ASSERT_TRUE(port.send("S;"));
+    ASSERT_TRUE(scope.waitReady());
+    const QStringList Pulses = bench.logEntries("PULSE");
+    const QStringList Captures = bench.logEntries("CAPTURE");
+    const QStringList Arms = bench.logEntries("ARM");
+    ASSERT_EQ(Pulses.size(), 1);
+    ASSERT_EQ(Captures.size(), 1);
+    ASSERT_EQ(Arms.size(), 1);
+    EXPECT_EQ(armingOf(Captures[0]), armingOf(Arms[0])) << Captures[0].toStdString();
+    EXPECT_GE(loggedAt(Captures[0]) - loggedAt(Pulses[0]), HeldMs) << Captures[0].toStdString();
+}
+
+// With every record delayed a little and one held long, the short ones do not queue behind it.
+TEST(BenchProcess, ARecordHeldLongDoesNotHoldUpTheShorterDelayedOnes) {
+    BenchProcess bench{{"--deterministic", "--capture-delay=100",
+                        QStringLiteral("--delay-capture=1:%1").arg(HeldForTheWholeTest)}};
+    PtyClient port;
+    START_BENCH(bench, port);
+    DriverLibrary driver{bench.socketPath()};
+    ASSERT_TRUE(driver.loaded()) << driver.failure().toStdString();
+    Scope scope{driver};
+    ASSERT_EQ(scope.init(0), 0);
+    scope.setUp(TestRecord, TestPost, 12, 8.0);
+
+    ASSERT_EQ(scope.start(), 0);
+    ASSERT_TRUE(port.send("S;"));
+    ASSERT_TRUE(bench.waitForLogCount("PULSE", 1));
+    ASSERT_EQ(scope.start(), 0);
+    ASSERT_TRUE(port.send("S;"));
+    ASSERT_TRUE(scope.waitReady()) << "the second record waited for the first";
+    const QStringList Arms = bench.logEntries("ARM");
+    const QStringList Captures = bench.logEntries("CAPTURE");
+    ASSERT_EQ(Arms.size(), 2) << Arms.join(" | ").toStdString();
+    ASSERT_EQ(Captures.size(), 1) << Captures.join(" | ").toStdString();
+    EXPECT_EQ(armingOf(Captures[0]), armingOf(Arms[1])) << Captures[0].toStdString();
+}
+
 TEST(BenchProcess, StopsWithTheProcessThatStartedIt) {
     QTemporaryDir dir;
     const QString pty = dir.filePath("p.pty");

@@ -13,6 +13,10 @@ struct LocaleCase {
     const char* currency;
 };
 
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+    *os << c.lcid;
+}
+
 class LocaleTable : public ::testing::TestWithParam<LocaleCase> {};
 
 TEST_P(LocaleTable, InformationCodePageAndCharset) {

@@ -269,6 +269,10 @@ struct ResourceCase {
     QString expected;
 };
 
+void PrintTo(const ResourceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ResourceStrings : public PolyglotCore, public ::testing::WithParamInterface<ResourceCase> {};
 
 constexpr int TestResourceNumber = 65432;

@@ -12,6 +12,10 @@ struct DecodeCase {
     QString expected;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DecodeQuotedValueTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeQuotedValueTest, DecodesAsStored) {

@@ -117,14 +117,6 @@ TEST_F(Localisation, BeforeTheLanguageFormExistsTextsComeBackUnchanged) {
     EXPECT_EQ(TranslateText("Hallo"), "Hallo");
 }
 
-TEST_F(Localisation, EmptyTextIsReturnedAndNothingWritten) {
-    writeLanguage("1031", "[Global]\n");
-    startProgram();
-    EXPECT_EQ(TranslateText(""), "");
-    endProgram();
-    EXPECT_EQ(languageText("1031").trimmed(), "[Global]");
-}
-
 TEST_F(Localisation, TranslationFoundMissingAddedEmptyCountsAsMissing) {
     const QString known = "Messung läuft (50%)?";
     const QString missing = "Spannung zu hoch";
@@ -156,21 +148,37 @@ TEST_F(Localisation, AddedTextsReadBackAsThemselves) {
         EXPECT_EQ(TranslateText(text), text) << text.toStdString();
 }
 
-TEST_F(Localisation, TextWithoutKeyIsNotWritten) {
-    writeLanguage("1031", "[Global]\n");
-    startProgram();
-    EXPECT_EQ(TranslateText("..."), "...");
-    endProgram();
-    EXPECT_EQ(languageText("1031").trimmed(), "[Global]");
+// Texts the language file does not take: each comes back as it is, and the file stays as it was.
+struct UnwrittenTextCase {
+    const char* name;
+    QString text;
+    bool addIfMissing;
+};
+
+void PrintTo(const UnwrittenTextCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST_F(Localisation, AddIfMissingOffWritesNothing) {
-    writeLanguage("1031", "[Global]\n");
+class UnwrittenText : public Localisation,
+                      public ::testing::WithParamInterface<UnwrittenTextCase> {};
+
+TEST_P(UnwrittenText, IsReturnedAndTheLanguageFileStaysAsItWas) {
+    const UnwrittenTextCase& c = GetParam();
+    const QString before = "[Global]\nHALLO=Servus\n";
+    writeLanguage("1031", before);
     startProgram();
-    EXPECT_EQ(TranslateText("Neu", false), "Neu");
+    EXPECT_EQ(TranslateText(c.text, c.addIfMissing).toStdString(), c.text.toStdString());
     endProgram();
-    EXPECT_FALSE(languageText("1031").contains("NEU"));
+    EXPECT_EQ(languageText("1031").toStdString(), before.toStdString());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnwrittenText,
+    ::testing::Values(UnwrittenTextCase{"EmptyText", "", true},
+                      // Only characters the key drops: a line without a key would spoil the file.
+                      UnwrittenTextCase{"TextWithoutKey", "...", true},
+                      UnwrittenTextCase{"AddIfMissingOff", "Neu", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Localisation, TheLanguageFormTranslatesItselfFromItsSection) {
     writeLanguage("1033", "[TQnTranslator]\nCaption=Language\nESCBtn.Caption=Cancel\n"
@@ -217,6 +225,10 @@ struct ChartCase {
     bool treeEditor;
     qint32 charset;
 };
+
+void PrintTo(const ChartCase& c, std::ostream* os) {
+    *os << c.lcid;
+}
 
 class SetLanguageChart : public Localisation, public ::testing::WithParamInterface<ChartCase> {};
 
@@ -338,6 +350,10 @@ struct EditedCellCase {
     QString cell;
     qint32 expected;
 };
+
+void PrintTo(const EditedCellCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EditedLcidCell : public Localisation, public ::testing::WithParamInterface<EditedCellCase> {};
 

@@ -23,6 +23,10 @@ struct StartCase {
     QString expected;     // empty: the program's own text
 };
 
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ProgramStartLanguage : public ::testing::TestWithParam<StartCase> {};
 
 // A start folder on the desktop is refused: the program's first message, before any window.

@@ -134,24 +134,65 @@ TEST_F(SettingsReaders, AnEmptyValueIsNotTheDefault) {
     EXPECT_EQ(valueOnDisk("S", "Name"), "7");
 }
 
-TEST_F(SettingsReaders, AnEmptyDefaultIsNeverWritten) {
-    writeSettings({"[S]", "a=1"});
-    EXPECT_EQ(ReadSettingString("S", "Missing", ""), "");
-    EXPECT_EQ(valueOnDisk("S", "Missing"), "<absent>");
+namespace {
+
+// A text read with a default: the file is saved again only when the key holds its default (in
+// any case of letters, kept as it stands), and an empty default is never written. A save drops
+// the comment, so the file after the read shows whether it was saved.
+struct TextReadCase {
+    const char* name;
+    QStringList file;
+    QString section, key, defaultText;
+    QString read;   // the value the program uses
+    QString onDisk; // the key's value in the file afterwards, or "<absent>"
+    QString after;  // the whole file afterwards
+};
+
+void PrintTo(const TextReadCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST_F(SettingsReaders, AKeyHoldingItsDefaultIsStoredAgainUnchanged) {
-    // The comment disappears only when the file is saved.
-    writeSettings({"; saved?", "[PROGRAMM]", "CSV_Dateierweiterung=CSV"});
-    EXPECT_EQ(ReadSettingString("Programm", "CSV_Dateierweiterung", "csv"), "CSV");
-    EXPECT_EQ(fileLines(), QStringList({"[PROGRAMM]", "CSV_Dateierweiterung=CSV", ""}));
+class SettingsTextReads : public SettingsFixture,
+                          public ::testing::WithParamInterface<TextReadCase> {};
+
+} // namespace
+
+TEST_P(SettingsTextReads, SavesTheFileOnlyForAKeyHoldingItsDefault) {
+    const TextReadCase& c = GetParam();
+    writeSettings(c.file);
+    EXPECT_EQ(ReadSettingString(c.section, c.key, c.defaultText).toStdString(),
+              c.read.toStdString());
+    EXPECT_EQ(fileText(IniFileName).toStdString(), c.after.toStdString());
+    EXPECT_EQ(valueOnDisk(c.section, c.key).toStdString(), c.onDisk.toStdString());
 }
 
-TEST_F(SettingsReaders, AValueOtherThanTheDefaultDoesNotSave) {
-    writeSettings({"; kept", "[S]", "k=other"});
-    EXPECT_EQ(ReadSettingString("S", "k", "dflt"), "other");
-    EXPECT_EQ(fileLines().first(), "; kept");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsTextReads,
+    ::testing::Values(TextReadCase{"MissingKeyWithAnEmptyDefault",
+                                   {"; kept", "[S]", "a=1"},
+                                   "S",
+                                   "Missing",
+                                   "",
+                                   "",
+                                   "<absent>",
+                                   "; kept\r\n[S]\r\na=1\r\n"},
+                      TextReadCase{"KeyHoldingItsDefault",
+                                   {"; saved?", "[PROGRAMM]", "CSV_Dateierweiterung=CSV"},
+                                   "Programm",
+                                   "CSV_Dateierweiterung",
+                                   "csv",
+                                   "CSV",
+                                   "CSV",
+                                   "[PROGRAMM]\r\nCSV_Dateierweiterung=CSV\r\n\r\n"},
+                      TextReadCase{"ValueOtherThanTheDefault",
+                                   {"; kept", "[S]", "k=other"},
+                                   "S",
+                                   "k",
+                                   "dflt",
+                                   "other",
+                                   "other",
+                                   "; kept\r\n[S]\r\nk=other\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsReaders, IntegerTexts) {
     struct Case {

@@ -216,6 +216,10 @@ struct DuplicateCase {
     QStringList Expected;
 };
 
+void PrintTo(const DuplicateCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class LogDuplicates : public LogTest, public ::testing::WithParamInterface<DuplicateCase> {};
 
 TEST_P(LogDuplicates, OnlyTheNewestQueuedTextIsCompared) {
@@ -261,6 +265,10 @@ struct EntryLineCase {
     QString Text;
     QString Body;
 };
+
+void PrintTo(const EntryLineCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class LogEntryLines : public LogTest, public ::testing::WithParamInterface<EntryLineCase> {};
 
@@ -453,6 +461,10 @@ struct BaseNameCase {
     QStringList Arguments;
     QString Expected;
 };
+
+void PrintTo(const BaseNameCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class LogBaseNames : public ::testing::TestWithParam<BaseNameCase> {};
 

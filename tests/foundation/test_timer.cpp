@@ -111,6 +111,10 @@ struct SlowHandlerCase {
     bool ProcessesMessages;
 };
 
+void PrintTo(const SlowHandlerCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class ThreadedTimerSlowHandler : public ::testing::TestWithParam<SlowHandlerCase> {};
 
 TEST_P(ThreadedTimerSlowHandler, PeriodIsIntervalPlusHandlerTime) {
@@ -173,6 +177,10 @@ struct FixedRateCase {
     std::size_t Wanted;
 };
 
+void PrintTo(const FixedRateCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class ThreadedTimerFixedRate : public ::testing::TestWithParam<FixedRateCase> {};
 
 TEST_P(ThreadedTimerFixedRate, TicksStayOnTheStepsCountedFromEnabling) {
@@ -220,6 +228,10 @@ struct EnabledAtCase {
     void (*Change)(TThreadedTimer&);
     bool Moves;
 };
+
+void PrintTo(const EnabledAtCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class ThreadedTimerEnabledAt : public ::testing::TestWithParam<EnabledAtCase> {};
 
@@ -282,6 +294,10 @@ struct HandedOverCase {
     bool EnableAgain;
     int ExpectedRuns;
 };
+
+void PrintTo(const HandedOverCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class ThreadedTimerHandedOverTick : public ::testing::TestWithParam<HandedOverCase> {};
 
@@ -348,6 +364,10 @@ struct IntervalChangeCase {
     quint32 NewInterval;
     bool Restarts;
 };
+
+void PrintTo(const IntervalChangeCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class ThreadedTimerIntervalChange : public ::testing::TestWithParam<IntervalChangeCase> {};
 

@@ -1,6 +1,7 @@
 // A characteristic stopped and started again with the space key while the oscilloscope's record
-// of a pulse is still out (the bench holds every record back): the new run fires from its first
-// step, its setpoints in order, and the curve file written afterwards holds only its own points.
+// of a pulse is still out (the bench holds back the second pulse's record, and only that one):
+// the new run fires from its first step, its setpoints in order, and the curve file written
+// afterwards holds only its own points.
 
 #include "bench_window_fixture.h"
 
@@ -17,8 +18,9 @@ using benchwindow::runFor;
 using benchwindow::SeriesMs;
 using benchwindow::waitFor;
 
-// Long enough that the stop and the start certainly come while the record is out.
-const QString CaptureDelay = QStringLiteral("--capture-delay=1000");
+// The restart comes after the second pulse; its record is held long enough that the stop and the
+// start certainly come while it is out. Every other record comes at once.
+const QString CaptureDelay = QStringLiteral("--delay-capture=2:1000");
 constexpr int StopStartGapMs = 100;
 
 struct Setpoint {

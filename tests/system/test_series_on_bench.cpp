@@ -5,8 +5,7 @@
 
 #include "bench_window_fixture.h"
 
-#include <QCoreApplication>
-#include <QThread>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -95,11 +94,41 @@ TEST_F(SeriesOnBench, TransferCharacteristicFindsTheGateVoltageOfTheTarget) {
 
 // --- faults of the bench ---
 
-TEST_F(SeriesOnBench, NoAnswerToTheParameterQueryEndsTheShotWithAMessage) {
-    start({QStringLiteral("--no-answer=G")}, {});
+namespace {
+
+// A pulse whose "G" gets no usable answer ends with a message that says what the program knows of
+// the cause; nothing is fired, and the window fires again at the next start.
+struct ParameterAnswerFault {
+    const char* Name;
+    const char* BenchOption;
+    const char* Cause;     // part of the message that names the cause
+    QStringList AlsoShown; // further messages, whole
+    QStringList NotSaid;   // parts of messages naming other causes
+};
+
+void PrintTo(const ParameterAnswerFault& Fault, std::ostream* Out) {
+    *Out << Fault.Name;
+}
+
+class ParameterAnswerFaultOnBench : public SeriesOnBench,
+                                    public ::testing::WithParamInterface<ParameterAnswerFault> {};
+
+} // namespace
+
+TEST_P(ParameterAnswerFaultOnBench, EndsTheShotWithAMessageAndFiresNothing) {
+    const ParameterAnswerFault& Fault = GetParam();
+    start({QString::fromLatin1(Fault.BenchOption)}, {});
     window->StartStopSeries();
-    ASSERT_TRUE(waitFor([this] { return messageContains("antwortet nicht"); }, SeriesMs));
+    ASSERT_TRUE(waitFor([&] { return messageContains(Fault.Cause); }, SeriesMs))
+        << messages.join(" | ").toStdString();
+    for (const QString& Shown : Fault.AlsoShown)
+        EXPECT_TRUE(messages.contains(Shown))
+            << Shown.toStdString() << ": " << messages.join(" | ").toStdString();
+    for (const QString& Other : Fault.NotSaid)
+        EXPECT_FALSE(messageContains(Other))
+            << Other.toStdString() << ": " << messages.join(" | ").toStdString();
     EXPECT_EQ(window->Series.State(), TState::Idle);
+    EXPECT_FALSE(window->Series.FireShotBusy());
     EXPECT_TRUE(bench->logEntries(QStringLiteral("PULSE")).isEmpty());
     EXPECT_FALSE(commands().contains(QStringLiteral("S")));
     // Still working: the next command reaches the device.
@@ -108,27 +137,26 @@ TEST_F(SeriesOnBench, NoAnswerToTheParameterQueryEndsTheShotWithAMessage) {
     EXPECT_TRUE(waitFor([&] { return commands().size() > Before; }, StartMs));
 }
 
-TEST_F(SeriesOnBench, ErrorReportInsteadOfTheParametersFiresNothing) {
-    start({QStringLiteral("--error-answer=G3")}, {});
-    window->StartStopSeries();
-    ASSERT_TRUE(waitFor([this] { return messageContains("Fehlermeldung"); }, SeriesMs))
-        << messages.join(" | ").toStdString();
-    EXPECT_TRUE(messages.contains(QStringLiteral("E3"))) << messages.join(" | ").toStdString();
-    EXPECT_EQ(window->Series.State(), TState::Idle);
-    EXPECT_TRUE(bench->logEntries(QStringLiteral("PULSE")).isEmpty());
-}
-
-// The end of a pulse that got no usable answer says what the program knows of the cause.
-TEST_F(SeriesOnBench, UnreadableParameterAnswerIsNamedAsSuch) {
-    // The calibration is the first answer, the answer to the pulse's "G" the second.
-    start({QStringLiteral("--garble-answer=2")}, {});
-    window->StartStopSeries();
-    ASSERT_TRUE(waitFor([this] { return messageContains("nicht lesbar"); }, SeriesMs))
-        << messages.join(" | ").toStdString();
-    EXPECT_FALSE(messageContains("antwortet nicht")) << messages.join(" | ").toStdString();
-    EXPECT_TRUE(bench->logEntries(QStringLiteral("PULSE")).isEmpty());
-    EXPECT_FALSE(window->Series.FireShotBusy());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ParameterAnswerFaultOnBench,
+    ::testing::Values(
+        ParameterAnswerFault{"NoAnswer",
+                             "--no-answer=G",
+                             "antwortet nicht",
+                             {},
+                             {QStringLiteral("nicht lesbar"), QStringLiteral("Fehlermeldung")}},
+        ParameterAnswerFault{"ErrorReport",
+                             "--error-answer=G3",
+                             "Fehlermeldung",
+                             {QStringLiteral("E3")},
+                             {QStringLiteral("antwortet nicht"), QStringLiteral("nicht lesbar")}},
+        // The calibration is the first answer, the answer to the pulse's "G" the second.
+        ParameterAnswerFault{"Unreadable",
+                             "--garble-answer=2",
+                             "nicht lesbar",
+                             {},
+                             {QStringLiteral("antwortet nicht"), QStringLiteral("Fehlermeldung")}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(SeriesOnBench, PortThatCannotBeOpenedAgainIsNamedAsSuch) {
     start({QStringLiteral("--close-after-pulses=1")}, {});
@@ -168,9 +196,18 @@ TEST_F(SeriesOnBench, IncompleteCalibrationKeepsTheStartWaitingAndTheWindowUsabl
     EXPECT_EQ(messages.filter(QStringLiteral("noch keine Kalibrierwerte")).size(), 1);
     EXPECT_EQ(window->Series.StartPhase(), TSeriesController::TStartPhase::Calibrating);
     window->StartStopSeries();
-    QThread::msleep(200);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(commands().contains(QStringLiteral("G")));
+    // One more request after the start command: once the bench has answered it, whatever the
+    // start command sent before it is in the bench's log too.
+    *Now += TSeriesController::CalibrationRepeatMs;
+    const auto CalibrationAnswers = [this] {
+        return bench->logEntries(QStringLiteral("ANSWER"))
+            .filter(QRegularExpression(QStringLiteral("^K")))
+            .size();
+    };
+    ASSERT_TRUE(waitFor([&] { return CalibrationAnswers() == 2 + Repeats; }, StartMs))
+        << commands().join(", ").toStdString();
+    EXPECT_FALSE(commands().contains(QStringLiteral("G"))) << commands().join(", ").toStdString();
+    EXPECT_EQ(commands().count(QStringLiteral("K")), 2 + Repeats);
     EXPECT_TRUE(window->isVisible());
 }
 

@@ -67,6 +67,10 @@ struct LanguageFileCase {
     bool ReadOnly;
 };
 
+void PrintTo(const LanguageFileCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class ProgramEnd : public ::testing::TestWithParam<LanguageFileCase> {};
 
 // Texts the windows translate are added to the language file during the run and written back
