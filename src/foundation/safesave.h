@@ -40,7 +40,8 @@ struct TSaveOptions {
 TFileSaveResult SaveFileWhole(const QString& FileName, const QByteArray& Bytes,
                               const TSaveOptions& Options = {});
 
-// The reason of a failed system call in the operator's words.
+// The reason of a failed system call of a save in the operator's words (FileErrorCause, with a
+// missing file's folder named as such).
 QString SaveFailureCause(int Code);
 
 // ---- reports ----

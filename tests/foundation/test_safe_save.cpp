@@ -238,7 +238,7 @@ TEST_F(SafeSave, AFailureLeavesTheOldFileAndNamesItsCause) {
     };
     const Case cases[] = {
         {"missing folder", dir.filePath("fehlt/x.ini"), ENOENT, "Ordner nicht vorhanden"},
-        {"folder below a file", dir.filePath("datei/x.ini"), ENOTDIR, "Ordner nicht vorhanden"},
+        {"folder below a file", dir.filePath("datei/x.ini"), ENOTDIR, "Datei statt Ordner im Pfad"},
         {"a folder in the file's place", dir.filePath("ordner"), EISDIR, "Ordner statt Datei"},
         {"no inode left", dir.filePath("datei"), ENOSPC, "Datenträger voll", ENOSPC},
         {"the quota used up", dir.filePath("datei"), EDQUOT, "Datenträger voll", EDQUOT},
@@ -298,6 +298,7 @@ TEST(SaveFailureCause, TheOperatorReadsWhyInHisOwnWords) {
         {EROFS, "Datenträger schreibgeschützt"},
         {EIO, "Ein-/Ausgabefehler des Datenträgers"},
         {ENOENT, "Ordner nicht vorhanden"},
+        {ENOTDIR, "Datei statt Ordner im Pfad"},
         {ENAMETOOLONG, "Name zu lang"},
         {EXDEV, "Systemfehler 18"},
     };
