@@ -135,7 +135,7 @@ TFileSaveResult rewriteInPlace(const QByteArray& path, const QByteArray& bytes, 
     // Space for a longer content is taken before the first byte is overwritten, so a full disk
     // refuses the save while the old content is still whole.
     if (newSize > oldSize) {
-        const int code = ::posix_fallocate(fd, 0, newSize);
+        const int code = SaveSystemCalls().Fallocate(fd, 0, newSize);
         if (code != 0 && code != EOPNOTSUPP && code != EINVAL)
             return fail(code);
     }
@@ -200,7 +200,7 @@ TFileSaveResult saveWhole(const QString& fileName, const QByteArray& bytes,
     fd = -1;
     if (closed != 0)
         return fail(errno);
-    if (::rename(tempName.constData(), path.constData()) != 0)
+    if (SaveSystemCalls().Rename(tempName.constData(), path.constData()) != 0)
         return fail(errno);
     syncFolderOf(path);
     return {};
@@ -224,12 +224,7 @@ QString reportKey(const QString& fileName) {
 } // namespace
 
 TSaveSystemCalls& SaveSystemCalls() {
-    static TSaveSystemCalls calls{
-        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-        [](int fd, const void* data, size_t size, off_t offset) {
-            return ::pwrite(fd, data, size, offset);
-        },
-        [](int fd) { return ::fsync(fd); }};
+    static TSaveSystemCalls calls;
     return calls;
 }
 
