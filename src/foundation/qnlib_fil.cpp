@@ -1,12 +1,16 @@
 #include "qnlib_fil.h"
 
+#include "filecause.h"
 #include "qnlib_str.h"
 #include "qnlib_vars.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -169,10 +173,9 @@ bool DeleteFileForced(const QString& FileName) {
     if (!QFileInfo::exists(fileName)) {
         showNotice(NoticeFinalError.arg(fileName, QStringLiteral("Datei nicht gefunden")));
     } else if (!confirmHandler || confirmHandler(fileName)) {
-        QFile file(fileName);
-        if (file.remove())
+        if (::unlink(QFile::encodeName(fileName).constData()) == 0)
             return true;
-        showNotice(NoticeFinalError.arg(fileName, file.errorString()));
+        showNotice(NoticeFinalError.arg(fileName, FileErrorCause(errno)));
     }
     showNotice(NoticeV3.arg(fileName));
     return false;

@@ -1,4 +1,5 @@
 #include "safesave.h"
+#include "filecause.h"
 #include "safesave_syscalls.h"
 
 #include <QFile>
@@ -27,19 +28,8 @@ constexpr int TempRandomLength = 6;
 constexpr char TempSeparator = '.';
 const char TempAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-const QString CauseFull = QStringLiteral("Datenträger voll");
-const QString CauseTooLarge = QStringLiteral("Datei zu groß");
-const QString CauseDenied = QStringLiteral("Zugriff verweigert");
-const QString CauseReadOnlyDisk = QStringLiteral("Datenträger schreibgeschützt");
-const QString CauseIo = QStringLiteral("Ein-/Ausgabefehler des Datenträgers");
+// A save creates its file: only the folder can be missing.
 const QString CauseNoFolder = QStringLiteral("Ordner nicht vorhanden");
-const QString CauseIsFolder = QStringLiteral("Ordner statt Datei");
-const QString CauseNameTooLong = QStringLiteral("Name zu lang");
-const QString CauseBusy = QStringLiteral("Datei in Gebrauch");
-const QString CauseTooManyFiles = QStringLiteral("zu viele offene Dateien");
-const QString CauseNoMemory = QStringLiteral("zu wenig Arbeitsspeicher");
-const QString CauseLinkLoop = QStringLiteral("Verknüpfungen im Kreis");
-const QString CauseOther = QStringLiteral("Systemfehler %1");
 
 // The file a save replaces: a symbolic link keeps pointing at its file, which is replaced.
 QString targetOf(const QString& fileName) {
@@ -145,7 +135,7 @@ TFileSaveResult rewriteInPlace(const QByteArray& path, const QByteArray& bytes, 
     // Space for a longer content is taken before the first byte is overwritten, so a full disk
     // refuses the save while the old content is still whole.
     if (newSize > oldSize) {
-        const int code = ::posix_fallocate(fd, 0, newSize);
+        const int code = SaveSystemCalls().Fallocate(fd, 0, newSize);
         if (code != 0 && code != EOPNOTSUPP && code != EINVAL)
             return fail(code);
     }
@@ -210,7 +200,7 @@ TFileSaveResult saveWhole(const QString& fileName, const QByteArray& bytes,
     fd = -1;
     if (closed != 0)
         return fail(errno);
-    if (::rename(tempName.constData(), path.constData()) != 0)
+    if (SaveSystemCalls().Rename(tempName.constData(), path.constData()) != 0)
         return fail(errno);
     syncFolderOf(path);
     return {};
@@ -234,12 +224,7 @@ QString reportKey(const QString& fileName) {
 } // namespace
 
 TSaveSystemCalls& SaveSystemCalls() {
-    static TSaveSystemCalls calls{
-        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-        [](int fd, const void* data, size_t size, off_t offset) {
-            return ::pwrite(fd, data, size, offset);
-        },
-        [](int fd) { return ::fsync(fd); }};
+    static TSaveSystemCalls calls;
     return calls;
 }
 
@@ -252,39 +237,7 @@ TFileSaveResult TFileSaveResult::Failed(const QString& Cause) {
 }
 
 QString SaveFailureCause(int Code) {
-    switch (Code) {
-    case ENOSPC:
-    case EDQUOT:
-        return CauseFull;
-    case EFBIG:
-        return CauseTooLarge;
-    case EACCES:
-    case EPERM:
-        return CauseDenied;
-    case EROFS:
-        return CauseReadOnlyDisk;
-    case EIO:
-        return CauseIo;
-    case ENOENT:
-    case ENOTDIR:
-        return CauseNoFolder;
-    case EISDIR:
-        return CauseIsFolder;
-    case ENAMETOOLONG:
-        return CauseNameTooLong;
-    case EBUSY:
-    case ETXTBSY:
-        return CauseBusy;
-    case EMFILE:
-    case ENFILE:
-        return CauseTooManyFiles;
-    case ENOMEM:
-        return CauseNoMemory;
-    case ELOOP:
-        return CauseLinkLoop;
-    default:
-        return CauseOther.arg(Code);
-    }
+    return Code == ENOENT ? CauseNoFolder : FileErrorCause(Code);
 }
 
 TFileSaveResult SaveFileWhole(const QString& FileName, const QByteArray& Bytes,

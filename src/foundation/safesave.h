@@ -30,17 +30,18 @@ struct TSaveOptions {
     // The headline of the operator's report ("Einstellungen konnten nicht gespeichert werden");
     // empty when the caller reports the failure itself.
     QString FailureText;
-    // Settings-type files only: when the folder refuses the temporary file but the file itself is
-    // writable, the file is rewritten in place, and a shorter content is first padded with this
-    // byte up to the old length, so the file is never shorter than a whole content. 0: never in
-    // place.
+    // Files that stay readable with blank bytes at their end (settings files, a printed PDF): when
+    // the folder refuses the temporary file but the file itself is writable, the file is rewritten
+    // in place, and a shorter content is first padded with this byte up to the old length, so the
+    // file is never shorter than a whole content. 0: never in place.
     char InPlaceFill = 0;
 };
 
 TFileSaveResult SaveFileWhole(const QString& FileName, const QByteArray& Bytes,
                               const TSaveOptions& Options = {});
 
-// The reason of a failed system call in the operator's words.
+// The reason of a failed system call of a save in the operator's words (FileErrorCause, with a
+// missing file's folder named as such).
 QString SaveFailureCause(int Code);
 
 // ---- reports ----

@@ -1,12 +1,14 @@
 #include "curvefile.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 
 #include <filesystem>
 #include <system_error>
 
+#include "filecause.h"
 #include "qnlib_codec.h"
 #include "qnlib_str.h"
 #include "safesave.h"
@@ -63,9 +65,11 @@ QByteArray TextFileBytes(const QStringList& Lines) {
 
 bool MakeFolder(const QString& Folder, QString& Error) {
     std::error_code Code;
-    std::filesystem::create_directories(std::filesystem::path(Folder.toStdString()), Code);
+    std::filesystem::create_directories(
+        std::filesystem::path(QFile::encodeName(Folder).toStdString()), Code);
     if (Code) {
-        Error = QString::fromStdString(Code.message());
+        // The operator reads the cause in German, never the library's own text.
+        Error = FileErrorCause(Code.value());
         return false;
     }
     return true;

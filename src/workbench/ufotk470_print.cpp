@@ -32,13 +32,18 @@ const QSize UnshownChartSize(800, 600);
 // The file the PDF engine writes into, inside a temporary folder of its own. Without the ".pdf"
 // suffix the printer's output format stays as the operator chose it.
 const QString PaintedPdfName = QStringLiteral("Ausdruck");
+// A PDF written in place over a longer one ends in line ends until it is cut to its length;
+// readers take them for blank space after the end mark.
+constexpr char PdfInPlaceFill = '\n';
 
 // A print into a PDF file: Qt's PDF engine empties the chosen file as soon as painting begins and
 // does not tell when a write fails. So the engine writes into a temporary folder of the user's own,
 // and only a whole PDF replaces the chosen file, through the checked writer, which also keeps the
 // old file's owner and mode and reports a failure. The private folder rather than a file beside
 // the chosen one: a print cut short by a crash leaves nothing half-written among the operator's
-// files. Preview pages and prints on a printer are painted as before.
+// files. In a folder that refuses new files, an existing PDF the operator may write is written
+// over in place, as a settings file is. Preview pages and prints on a printer are painted as
+// before.
 class TPdfFileOutput {
 public:
     explicit TPdfFileOutput(QPrinter* Printer) : Printer(Printer) {}
@@ -102,7 +107,7 @@ void TPdfFileOutput::End(QPainter& Painter) {
     const bool Whole =
         Bytes.startsWith("%PDF-") && QByteArrayView(Bytes).trimmed().endsWith("%%EOF");
     if (Whole)
-        SaveFileWhole(FileName, Bytes, {PrintFailureText});
+        SaveFileWhole(FileName, Bytes, {PrintFailureText, PdfInPlaceFill});
     else
         ReportFailure();
 }

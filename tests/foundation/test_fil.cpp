@@ -233,6 +233,20 @@ TEST_F(DeleteFile, TheLastStageAsksAndADeclineKeepsTheFile) {
     EXPECT_EQ(notices[2], name + "<BR>konnte nicht gelöscht werden(V3)");
 }
 
+// The last stage names why the file could not go, in German.
+TEST_F(DeleteFile, TheLastStageNamesItsCauseInTheOperatorsWords) {
+    // A folder cannot be deleted as a file.
+    const QString name = dir.filePath("folder");
+    ASSERT_TRUE(QDir().mkpath(name));
+    const auto previous = SetDeleteConfirmHandler([](const QString&) { return true; });
+    EXPECT_FALSE(DeleteFileForced(name));
+    SetDeleteConfirmHandler(previous);
+    EXPECT_TRUE(QFileInfo(name).isDir());
+    ASSERT_EQ(notices.size(), 4);
+    EXPECT_EQ(notices[2].toStdString(),
+              ("Fehler beim Löschen von " + name + "<BR>Ordner statt Datei").toStdString());
+}
+
 TEST_F(DeleteFile, NamesMayHoldFolderMacros) {
     SetVariable("PATH.Work", dir.path(), true, 0);
     ASSERT_TRUE(testutil::writeBytes(dir.filePath("m.txt"), "x"));

@@ -10,6 +10,7 @@
 #include "safesave_syscalls.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <chrono>
 #include <map>
@@ -238,7 +239,7 @@ TEST_F(SafeSave, AFailureLeavesTheOldFileAndNamesItsCause) {
     };
     const Case cases[] = {
         {"missing folder", dir.filePath("fehlt/x.ini"), ENOENT, "Ordner nicht vorhanden"},
-        {"folder below a file", dir.filePath("datei/x.ini"), ENOTDIR, "Ordner nicht vorhanden"},
+        {"folder below a file", dir.filePath("datei/x.ini"), ENOTDIR, "Datei statt Ordner im Pfad"},
         {"a folder in the file's place", dir.filePath("ordner"), EISDIR, "Ordner statt Datei"},
         {"no inode left", dir.filePath("datei"), ENOSPC, "Datenträger voll", ENOSPC},
         {"the quota used up", dir.filePath("datei"), EDQUOT, "Datenträger voll", EDQUOT},
@@ -288,6 +289,138 @@ TEST_F(SafeSave, ASyncThatFailsFailsTheSave) {
     }
 }
 
+// A rename that fails, whatever its cause, leaves the old file as it was, takes the new content's
+// file away again and is reported: the old file is never taken away before its replacement stands
+// in its place.
+TEST_F(SafeSave, AFailedRenameLeavesTheOldFileWholeAndIsReported) {
+    const QString name = dir.filePath("datei.ini");
+    struct Case {
+        const char* name;
+        int code;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"the folder refuses to give the name away", EPERM, "Zugriff verweigert"},
+        {"a disk that cannot write", EIO, "Ein-/Ausgabefehler des Datenträgers"},
+        {"no room for the folder's new entry", ENOSPC, "Datenträger voll"},
+        {"a cause without words of its own", EXDEV, "Systemfehler 18"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testutil::writeBytes(name, "alt"));
+        saveFailures.clear();
+        int renames = 0;
+        TSaveSystemCalls calls = SaveSystemCalls();
+        calls.Rename = [&renames, code = c.code](const char*, const char*) {
+            ++renames;
+            errno = code;
+            return -1;
+        };
+        const TSaveSystemCallsSwap swap(calls);
+        const TFileSaveResult saved = SaveFileWhole(name, "neu", {SettingsFailure});
+        EXPECT_EQ(renames, 1);
+        EXPECT_FALSE(saved.Ok);
+        EXPECT_EQ(saved.Code, c.code);
+        EXPECT_EQ(str(saved.Cause), c.cause);
+        EXPECT_EQ(testutil::readBytes(name).toStdString(), "alt");
+        EXPECT_EQ(str(entries(dir.path()).join(", ")), "datei.ini");
+        ASSERT_EQ(saveFailures.size(), 1u);
+        EXPECT_EQ(str(SaveFailureText(saveFailures[0])),
+                  str(SaveFailureText({name, SettingsFailure, c.cause})));
+    }
+}
+
+namespace {
+
+// The writer's system calls in the order it makes them, each with the file it works on; the
+// temporary file beside Target is named "TEMP".
+class CallLog {
+public:
+    explicit CallLog(const QString& Target) : swap(recording(Target)) {}
+
+    QStringList calls;
+
+private:
+    TSaveSystemCalls recording(const QString& target) {
+        const QRegularExpression temp("^" + QRegularExpression::escape(target) +
+                                      "\\.[A-Za-z0-9]{6}$");
+        const auto named = [temp](const char* path) {
+            const QString name = QFile::decodeName(path);
+            return temp.match(name).hasMatch() ? QStringLiteral("TEMP") : name;
+        };
+        TSaveSystemCalls c = SaveSystemCalls();
+        c.Open = [this, named, open = c.Open](const char* path, int flags, mode_t mode) {
+            const int fd = open(path, flags, mode);
+            const QString what = (flags & O_DIRECTORY) != 0 ? "open folder "
+                                 : (flags & O_CREAT) != 0   ? "create "
+                                                            : "open ";
+            calls << what + named(path);
+            if (fd >= 0)
+                files[fd] = named(path);
+            return fd;
+        };
+        c.Pwrite = [this, write = c.Pwrite](int fd, const void* data, size_t size, off_t offset) {
+            const QString entry = "write " + files[fd];
+            // A write the kernel cuts short is still one write of the content.
+            if (calls.isEmpty() || calls.back() != entry)
+                calls << entry;
+            return write(fd, data, size, offset);
+        };
+        c.Fsync = [this, sync = c.Fsync](int fd) {
+            calls << "sync " + files[fd];
+            return sync(fd);
+        };
+        c.Rename = [this, named, rename = c.Rename](const char* from, const char* to) {
+            calls << "rename " + named(from) + " -> " + named(to);
+            return rename(from, to);
+        };
+        return c;
+    }
+
+    std::map<int, QString> files;
+    TSaveSystemCallsSwap swap;
+};
+
+} // namespace
+
+// The new file is on disk before it takes the old one's place, and the rename is on disk only once
+// the folder that holds the name is synced: the folder of the file a link points at.
+TEST_F(SafeSave, TheFolderIsSyncedAfterTheRename) {
+    const QString folder = dir.filePath("Daten");
+    const QString real = dir.filePath("echt");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testutil::writeBytes(folder + "/alt.ini", "alt"));
+    ASSERT_TRUE(testutil::writeBytes(real + "/VELMARCK.INI", "alt"));
+    ASSERT_TRUE(QFile::link(real + "/VELMARCK.INI", dir.filePath("VELMARCK.INI")));
+    struct Case {
+        const char* name;
+        QString file;   // the name saved
+        QString target; // the file replaced
+        QString folder; // the folder that holds its name
+    };
+    const Case cases[] = {
+        {"an old file replaced", folder + "/alt.ini", folder + "/alt.ini", folder},
+        {"a new file", folder + "/neu.ini", folder + "/neu.ini", folder},
+        {"through a link", dir.filePath("VELMARCK.INI"), real + "/VELMARCK.INI", real},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList calls;
+        {
+            CallLog log(c.target);
+            ASSERT_TRUE(SaveFileWhole(c.file, "neu").Ok);
+            calls = log.calls;
+        }
+        EXPECT_EQ(
+            calls.join('\n').toStdString(),
+            QStringList({"create TEMP", "write TEMP", "sync TEMP", "rename TEMP -> " + c.target,
+                         "open folder " + c.folder, "sync " + c.folder})
+                .join('\n')
+                .toStdString());
+        EXPECT_EQ(testutil::readBytes(c.target), "neu");
+    }
+}
+
 TEST(SaveFailureCause, TheOperatorReadsWhyInHisOwnWords) {
     const std::pair<int, const char*> cases[] = {
         {ENOSPC, "Datenträger voll"},
@@ -298,6 +431,7 @@ TEST(SaveFailureCause, TheOperatorReadsWhyInHisOwnWords) {
         {EROFS, "Datenträger schreibgeschützt"},
         {EIO, "Ein-/Ausgabefehler des Datenträgers"},
         {ENOENT, "Ordner nicht vorhanden"},
+        {ENOTDIR, "Datei statt Ordner im Pfad"},
         {ENAMETOOLONG, "Name zu lang"},
         {EXDEV, "Systemfehler 18"},
     };
@@ -761,4 +895,41 @@ TEST_F(ProtectedFile, ASaveOverAFileThatMayNotBeWrittenIsRefusedAndLeavesIt) {
     EXPECT_EQ(fromCp1252(testutil::readBytes(IniFileName)).toStdString(),
               fromCp1252(before).toStdString());
     EXPECT_EQ(entries(ConfigPath), QStringList({"VELMARCK.INI"}));
+}
+
+// A rename the folder refuses for real: in a folder open to all with the sticky bit, as root's, a
+// file root owns with mode 0666 may be written by "nobody", and the new file beside it created,
+// but "nobody" may not put another file in its place.
+using StickyFolder = ChildFolder;
+
+TEST_F(StickyFolder, ARenameTheFolderRefusesLeavesTheOldFileWholeAndIsReported) {
+    if (!testutil::RunningAsRoot())
+        GTEST_SKIP() << "only the superuser can give the file to another owner than the saver";
+    const QByteArray before = settingsBytes("alt");
+    ASSERT_TRUE(setMode(ConfigPath, 01777));
+    ASSERT_TRUE(testutil::writeBytes(IniFileName, before));
+    ASSERT_TRUE(setMode(IniFileName, 0666));
+    QString error;
+    const auto lines = testutil::RunInChild(
+        {{}, true},
+        [&]() -> QStringList {
+            if (::access(QFile::encodeName(ConfigPath).constData(), W_OK) != 0)
+                return {Unreachable};
+            const TFileSaveResult saved =
+                SaveFileWhole(IniFileName, settingsBytes("neu"), {SettingsFailure});
+            QStringList out{saved.Ok ? "true" : "false", QString::number(saved.Code), saved.Cause};
+            for (const TSaveFailure& failure : saveFailures)
+                out << SaveFailureText(failure);
+            return out;
+        },
+        &error);
+    ASSERT_TRUE(lines) << str(error);
+    if (lines->value(0) == Unreachable)
+        GTEST_SKIP() << "the unprivileged user cannot write in " << str(ConfigPath);
+    EXPECT_EQ(lines->join(" | ").toStdString(),
+              "false | " + std::to_string(EPERM) + " | Zugriff verweigert | " +
+                  str(SaveFailureText({IniFileName, SettingsFailure, "Zugriff verweigert"})));
+    EXPECT_EQ(fromCp1252(testutil::readBytes(IniFileName)).toStdString(),
+              fromCp1252(before).toStdString());
+    EXPECT_EQ(str(entries(ConfigPath).join(", ")), "VELMARCK.INI");
 }

@@ -237,7 +237,7 @@ TEST_F(UpdateFile, AnUpdateThatCannotBeArchivedIsKeptAndAppliedAndReportedOnce) 
     EXPECT_TRUE(boxes.empty());
     ASSERT_EQ(saveFailures.size(), 1u);
     EXPECT_EQ(SaveFailureText(saveFailures[0]),
-              "Update-Datei konnte nicht archiviert werden: Ordner nicht vorhanden<BR>" +
+              "Update-Datei konnte nicht archiviert werden: Datei statt Ordner im Pfad<BR>" +
                   archiveFolder() + "/Update_001.INI");
 }
 

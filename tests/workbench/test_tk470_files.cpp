@@ -281,6 +281,39 @@ TEST_F(CurveFixture, FolderThatCannotBeWrittenIsReportedAndNothingCountsAsSaved)
     EXPECT_EQ(testutil::readBytes(DataPath), "kein Ordner");
 }
 
+// The folder message names its cause in German, never in the system's words.
+TEST_F(CurveFixture, AFolderThatCannotBeCreatedIsReportedWithItsCauseInGerman) {
+    struct Case {
+        const char* Name;
+        QString TestName;
+        bool FileInTheDataFoldersPlace;
+        QString Cause;
+    };
+    const Case Cases[] = {
+        {"a 300-character test name", QString(300, QLatin1Char('Z')), false, "Name zu lang"},
+        {"a file where the data folder should be", "T", true, "Datei statt Ordner im Pfad"},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Name);
+        QFile::remove(DataPath);
+        ASSERT_TRUE(QDir(DataPath).removeRecursively());
+        if (Run.FileInTheDataFoldersPlace) {
+            ASSERT_TRUE(testutil::writeBytes(DataPath, "kein Ordner"));
+        }
+        TFoTK470& W = open();
+        addPoints({{1, 1}});
+        store(0, "a");
+        W.editTestname->setText(Run.TestName);
+        errors.clear();
+        W.Saved = false;
+        EXPECT_FALSE(W.SaveAllKennlinien());
+        EXPECT_EQ(errors.join('\n').toStdString(), ("Ordner " + DataPath + '/' + Run.TestName +
+                                                    " kann nicht angelegt werden: " + Run.Cause)
+                                                       .toStdString());
+        EXPECT_FALSE(W.Saved);
+    }
+}
+
 TEST_F(CurveFixture, FileThatCannotBeWrittenIsNamedWithItsReason) {
     TFoTK470& W = open();
     addPoints({{1, 1}});

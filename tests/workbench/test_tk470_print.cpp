@@ -9,10 +9,16 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "childrun.h"
 #include "safesave.h"
+#include "safesave_syscalls.h"
 
 namespace {
 
@@ -76,6 +82,76 @@ private:
     QByteArray savedTemp;
     SaveFailureHandler previousReport;
 };
+
+// A folder of PDF files that refuses new files while the PDF in it may be written: as root, a
+// child running as "nobody" prints over a PDF "nobody" owns in a folder root owns; otherwise the
+// folder's write permission is taken away. The temporary folder lies where that child may write.
+class RefusingPdfFolder : public PdfPrintFixture {
+protected:
+    void SetUp() override {
+        // A memory file system where there is one, reachable for the unprivileged child.
+        const QString Memory = QStringLiteral("/dev/shm");
+        shared = std::make_unique<QTemporaryDir>(QFileInfo(Memory).isWritable()
+                                                     ? Memory + "/tk470-XXXXXX"
+                                                     : QDir::tempPath() + "/tk470-XXXXXX");
+        ASSERT_TRUE(shared->isValid());
+        ASSERT_TRUE(testutil::OpenToOthers(shared->path()));
+        PdfPrintFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        pdfFolder = shared->filePath("Ausdrucke");
+        ASSERT_TRUE(QDir().mkpath(pdfFolder));
+        ASSERT_TRUE(testutil::OpenToOthers(pdfFolder));
+        tempFolder = shared->filePath("tmp");
+        ASSERT_TRUE(QDir().mkpath(tempFolder));
+        ASSERT_EQ(::chmod(QFile::encodeName(tempFolder).constData(), 01777), 0);
+        qputenv("TMPDIR", QFile::encodeName(tempFolder));
+    }
+
+    void TearDown() override {
+        ::chmod(QFile::encodeName(pdfFolder).constData(), 0755);
+        PdfPrintFixture::TearDown();
+        shared.reset();
+    }
+
+    // Writes the old PDF and takes the folder's permission to create files away.
+    void seed(const QString& FileName, const QByteArray& Bytes) {
+        ASSERT_EQ(::chmod(QFile::encodeName(pdfFolder).constData(), 0755), 0);
+        ASSERT_TRUE(testutil::writeBytes(FileName, Bytes));
+        ASSERT_TRUE(QFile::setPermissions(FileName, QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ReadGroup | QFile::ReadOther));
+        if (testutil::RunningAsRoot())
+            ASSERT_EQ(::chown(QFile::encodeName(FileName).constData(), testutil::UnprivilegedId,
+                              testutil::UnprivilegedId),
+                      0);
+        else
+            ASSERT_EQ(::chmod(QFile::encodeName(pdfFolder).constData(), 0555), 0);
+    }
+
+    // The child reports this when it cannot reach the PDF at all.
+    static constexpr const char* Unreachable = "unreachable";
+
+    std::unique_ptr<QTemporaryDir> shared;
+};
+
+// The writer's calls on a disk without a free block, the private temporary folder lying on
+// another: a file cannot grow, while what it holds may still be written over.
+TSaveSystemCalls FullDiskCalls() {
+    TSaveSystemCalls Calls = SaveSystemCalls();
+    Calls.Fallocate = [](int, off_t, off_t) { return ENOSPC; };
+    Calls.Pwrite = [Write = Calls.Pwrite](int Fd, const void* Data, size_t Size, off_t Offset) {
+        struct stat Info {};
+        if (::fstat(Fd, &Info) != 0)
+            return ssize_t(-1);
+        const off_t Room = std::max<off_t>(0, Info.st_size - Offset);
+        if (Room == 0) {
+            errno = ENOSPC;
+            return ssize_t(-1);
+        }
+        return Write(Fd, Data, std::min(Size, size_t(Room)), Offset);
+    };
+    return Calls;
+}
 
 } // namespace
 
@@ -235,4 +311,70 @@ TEST_F(PdfPrintFixture, PreviewPagesLeaveTheChosenPdfAlone) {
     EXPECT_EQ(Printer->outputFileName(), FileName);
     EXPECT_TRUE(reports.isEmpty()) << reports.join(" | ").toStdString();
     window->PrintPreview->reject();
+}
+
+// A print over an existing PDF in a folder that refuses new files writes over the PDF in place,
+// as a settings file is, over a shorter or a longer one; on a full disk the old PDF stays whole and
+// the failure is reported.
+TEST_F(RefusingPdfFolder, APrintIsWrittenOverTheOldPdfInPlace) {
+    const QString FileName = pdfFolder + "/familie.pdf";
+    // Longer than any print of the chart: the new PDF is padded, then cut to its length.
+    const QByteArray LongOldPdf = OldPdf + QByteArray(2000000, '%') + "\n%%EOF\n";
+    struct Step {
+        const char* Name;
+        QByteArray Old;
+        bool FullDisk;
+        QString Cause; // of the failure, when one is expected
+    };
+    const Step Steps[] = {
+        {"over a shorter PDF", OldPdf, false, {}},
+        {"over a longer PDF", LongOldPdf, false, {}},
+        {"on a full disk", OldPdf, true, "Datenträger voll"},
+    };
+    for (const Step& Run : Steps) {
+        SCOPED_TRACE(Run.Name);
+        seed(FileName, Run.Old);
+        reports.clear();
+        QString Error;
+        const auto Lines = testutil::RunInChild(
+            {{}, true},
+            [&]() -> QStringList {
+                if (::access(QFile::encodeName(FileName).constData(), W_OK) != 0)
+                    return {Unreachable};
+                std::optional<TSaveSystemCallsSwap> Full;
+                if (Run.FullDisk)
+                    Full.emplace(FullDiskCalls());
+                QPrinter Printer(QPrinter::HighResolution);
+                Printer.setOutputFormat(QPrinter::PdfFormat);
+                Printer.setOutputFileName(FileName);
+                window->PrintChart(&Printer);
+                return QStringList{Printer.outputFileName()} + reports;
+            },
+            &Error);
+        ASSERT_TRUE(Lines) << Error.toStdString();
+        if (Lines->value(0) == Unreachable)
+            GTEST_SKIP() << "the unprivileged user cannot reach " << FileName.toStdString();
+        const QStringList Expected =
+            QStringList{FileName} +
+            (Run.Cause.isEmpty()
+                 ? QStringList()
+                 : QStringList{SaveFailureText({FileName, PrintFailed, Run.Cause})});
+        EXPECT_EQ(Lines->join('\n').toStdString(), Expected.join('\n').toStdString());
+        const QByteArray Pdf = testutil::readBytes(FileName);
+        if (Run.Cause.isEmpty()) {
+            EXPECT_TRUE(Pdf.startsWith("%PDF-")) << Pdf.left(20).toStdString();
+            // Cut to its own length: nothing of the old file or the padding after its end mark.
+            EXPECT_TRUE(Pdf.endsWith("%%EOF\n")) << Pdf.right(20).toStdString();
+            EXPECT_GT(Pdf.size(), OldPdf.size());
+            EXPECT_LT(Pdf.size(), LongOldPdf.size());
+            EXPECT_FALSE(Pdf.contains("alter Ausdruck"));
+        } else {
+            EXPECT_EQ(Pdf.toStdString(), Run.Old.toStdString());
+        }
+        struct stat Info {};
+        ASSERT_EQ(::stat(QFile::encodeName(FileName).constData(), &Info), 0);
+        EXPECT_EQ(Info.st_mode & 0777, 0644u);
+        EXPECT_EQ(FilesIn(pdfFolder), QStringList({"familie.pdf"}));
+        EXPECT_EQ(FilesIn(tempFolder), QStringList());
+    }
 }
