@@ -5,6 +5,9 @@
 // separated by 0x01 and ended by 0x02).
 //
 // Properties:
+// - a file behind the UTF-8 mark is read as UTF-8 and one without it as Windows-1252; written
+//   back the same way its text reads back the same, well-formed UTF-8 byte for byte, and a
+//   section on its first line is the store's first section (the mark takes nothing with it);
 // - loading is a fixed point after one pass: loading the lines of a loaded store gives the same
 //   lines again;
 // - a value written is read back as written (a line break may be stored as a blank, since a
@@ -45,8 +48,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray operations;
     splitInput(data, size, 0, file, operations);
 
+    TTextEncoding encoding = TTextEncoding::Cp1252;
+    const QString text = decodeTextFile(file, encoding);
+    const bool marked = file.startsWith(Utf8ByteOrderMark);
+    FUZZ_REQUIRE(encoding == (marked ? TTextEncoding::Utf8Bom : TTextEncoding::Cp1252), text);
+    {
+        TTextEncoding again = TTextEncoding::Cp1252;
+        const QByteArray written = encodeTextFile(text, encoding);
+        FUZZ_REQUIRE(decodeTextFile(written, again) == text && again == encoding, text);
+        const QByteArray body = file.mid(marked ? qsizetype(sizeof(Utf8ByteOrderMark) - 1) : 0);
+        if (!marked || QString::fromUtf8(body).toUtf8() == body)
+            FUZZ_REQUIRE(written == file, text);
+    }
+
     TMemIniFile ini{QString()};
-    loadLines(ini, TMemIniFile::splitLines(fromCp1252(file)));
+    const QStringList fileLines = TMemIniFile::splitLines(text);
+    loadLines(ini, fileLines);
+    ini.SetEncoding(encoding);
+    if (!fileLines.isEmpty()) {
+        const QString first = trimText(TMemIniFile::oneLine(fileLines.first()));
+        if (first.size() >= 2 && first.front() == QLatin1Char('[') &&
+            first.back() == QLatin1Char(']'))
+            FUZZ_REQUIRE(ini.ReadSections().value(0) == trimText(first.mid(1, first.size() - 2)),
+                         dump(ini));
+    }
     {
         TMemIniFile again{QString()};
         loadLines(again, ini.GetStrings());
@@ -99,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TMemIniFile expected{QString()};
         loadLines(expected, ini.GetStrings());
         FUZZ_REQUIRE(loaded.GetStrings() == expected.GetStrings(), dump(ini));
+        FUZZ_REQUIRE(loaded.Encoding() == encoding, dump(ini));
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // An update file, written by people or an installer, applied to the settings store: section
 // lines, key lines with comments, and the commands that erase sections, delete and rename keys.
 //
-// Input: the settings file's text, a 0x00 byte, then the update file's text.
+// Input: the settings file's text, a 0x00 byte, then the update file's text; each is read as the
+// program reads its file (UTF-8 behind the byte-order mark, Windows-1252 without it).
 //
 // Properties:
 // - applying never breaks the store: what it holds afterwards survives a save and a load with
@@ -17,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray update;
     splitInput(data, size, 0, file, update);
 
+    TTextEncoding encoding = TTextEncoding::Cp1252;
     TMemIniFile ini{QString()};
-    loadLines(ini, TMemIniFile::splitLines(fromCp1252(file)));
-    QStringList lines = TMemIniFile::splitLines(fromCp1252(update));
+    loadLines(ini, TMemIniFile::splitLines(decodeTextFile(file, encoding)));
+    QStringList lines = TMemIniFile::splitLines(decodeTextFile(update, encoding));
     const QString last = lines.isEmpty() ? QString() : trimText(lines.takeLast());
     ApplyUpdateLines(ini, lines);
     checkSurvivesReload(ini);

@@ -54,6 +54,9 @@ const std::array<const char*, 6> ToggleWords = {"JA", "NEIN", "TRUE", "FALSE", "
 
 const QString NewVariablePrompt = QStringLiteral("Variablenname:");
 const QString NewVariableDefault = QStringLiteral("NeueVariable");
+const char* const UnstorableVariableName =
+    "Dieser Variablenname kann nicht gespeichert werden: der Name darf nicht leer sein, kein "
+    "\"=\" und keinen Zeilenumbruch enthalten und nicht mit \"[\" oder \";\" beginnen";
 const QString NewSectionPrompt = QStringLiteral("Sectionname :");
 const QString NewSectionDefault = QStringLiteral("NeueSection");
 const char* const DeleteQuestion = "Eintrag wirklich löschen?";
@@ -243,6 +246,10 @@ QStringList MergeEditedLines(const QStringList& Base, const QStringList& Edited,
             now.removed = true;
     }
     return merged.lines();
+}
+
+bool IsStorableKeyName(const QString& Name) {
+    return !trimText(Name).isEmpty() && TMemIniFile::storableKey(Name);
 }
 
 bool IsNumberText(const QString& Text) {
@@ -645,8 +652,14 @@ void TFoParams::NeueVariable1Click() {
     if (!target)
         return;
     QString name = NewVariableDefault;
-    if (!InputText(NewVariablePrompt, name))
-        return;
+    // The file would give another key back, or none: the operator is asked again with his text.
+    for (;;) {
+        if (!InputText(NewVariablePrompt, name))
+            return;
+        if (IsStorableKeyName(name))
+            break;
+        ShowErrorMessage(TranslateText(UnstorableVariableName));
+    }
     TParamNode* owner = target->IsSection() ? target : static_cast<TParamNode*>(target->parent());
     auto* node = TParamNode::Parameter(owner ? owner->Name() : QString(), name, QString());
     if (owner)

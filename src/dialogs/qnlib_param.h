@@ -31,6 +31,9 @@ enum class TParamLink {
     PlainEdit,
 };
 
+// True when a file stores a key of this name as entered: not blank, no "=" or line break in it,
+// no "[" or ";" at its start.
+bool IsStorableKeyName(const QString& Name);
 // True when Text consists only of "+", "-" and digits.
 bool IsNumberText(const QString& Text);
 // The editor of a parameter of settings section Section; CatalogSection receives the catalogue

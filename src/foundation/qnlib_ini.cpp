@@ -200,15 +200,14 @@ bool storeChanged() {
 }
 
 // Applies and archives the update file; false on a failure that the operator must be told of.
+// The update is archived only once it has been applied: a settings file that cannot be read
+// leaves it in place for the next start.
 bool applyUpdateFile(const QString& updateFile) {
     QString text;
-    if (!readCp1252File(updateFile, text))
+    TTextEncoding encoding = TTextEncoding::Cp1252;
+    if (!readTextFile(updateFile, text, encoding))
         return false;
     const QStringList lines = TMemIniFile::splitLines(text);
-
-    const QString folder = configFile(QString::fromLatin1(UpdateArchiveFolder));
-    QDir().mkpath(folder);
-    archiveUpdateFile(updateFile, folder);
 
     // The update works on the file's current content, not on what is loaded; what an open batch
     // has not saved yet goes to the file first.
@@ -223,6 +222,10 @@ bool applyUpdateFile(const QString& updateFile) {
     applyUpdateLines(*IniFile, lines);
     // A failed save has told the operator itself; the store keeps the update.
     updateStoreFile();
+
+    const QString folder = configFile(QString::fromLatin1(UpdateArchiveFolder));
+    QDir().mkpath(folder);
+    archiveUpdateFile(updateFile, folder);
     return true;
 }
 

@@ -28,15 +28,18 @@ TMemIniFile::~TMemIniFile() = default;
 void TMemIniFile::load() {
     FSections.clear();
     FReadFailed = false;
+    FEncoding = TTextEncoding::Cp1252;
     const QFileInfo info(FFileName);
     if (FFileName.isEmpty() || !info.exists())
         return;
     QString text;
-    if (info.isDir() || !readCp1252File(FFileName, text)) {
+    if (info.isDir() || !readTextFile(FFileName, text, FEncoding)) {
+        FEncoding = TTextEncoding::Cp1252;
         FReadFailed = true;
         return;
     }
-    SetStrings(splitLines(text));
+    // Loading is no change of the store: a subclass that tracks changes must not count it.
+    parseLines(splitLines(text));
 }
 
 QStringList TMemIniFile::splitLines(const QString& text) {
@@ -58,6 +61,10 @@ QStringList TMemIniFile::splitLines(const QString& text) {
 }
 
 void TMemIniFile::SetStrings(const QStringList& Lines) {
+    parseLines(Lines);
+}
+
+void TMemIniFile::parseLines(const QStringList& Lines) {
     FSections.clear();
     Section* current = nullptr;
     for (const QString& raw : Lines) {
@@ -153,6 +160,12 @@ bool TMemIniFile::storableName(const QString& Name) {
     return !Name.contains(QLatin1Char('\r')) && !Name.contains(QLatin1Char('\n'));
 }
 
+bool TMemIniFile::storableKey(const QString& Ident) {
+    const QString key = trimText(Ident);
+    return !key.contains(KeySeparator) && !key.startsWith(CommentStart) &&
+           !key.startsWith(SectionOpen) && storableName(key);
+}
+
 void TMemIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
     // The key is kept as a load of the file would find it, so "Key = 1" from an update file
     // replaces "Key" instead of standing beside it. A key with "=" would read back as another
@@ -160,8 +173,7 @@ void TMemIniFile::WriteString(const QString& Section, const QString& Ident, cons
     // would split its line: such a write is refused.
     const QString key = trimText(Ident);
     const QString section = trimText(Section);
-    if (key.contains(KeySeparator) || key.startsWith(CommentStart) || key.startsWith(SectionOpen) ||
-        !storableName(key) || !storableName(section))
+    if (!storableKey(key) || !storableName(section))
         return;
     TMemIniFile::Section* s = findSection(section);
     if (!s) {
@@ -249,7 +261,7 @@ bool TMemIniFile::UpdateFile() {
         text.append(line);
         text.append(LineEnd);
     }
-    const QByteArray bytes = toCp1252(text);
+    const QByteArray bytes = encodeTextFile(text, FEncoding);
     // Readers store keys that already hold their default again; a file that holds these bytes
     // already is left alone, which spares the disk a synchronised rewrite.
     QFile current(FFileName);

@@ -3,9 +3,11 @@
 // An INI file held wholly in memory and written back whole. Section and key names are found
 // ignoring the case of ASCII letters; a section created by a write keeps the letters of that
 // write. Loading drops comments, empty lines and lines before the first section, so the first
-// save writes the file without them. Files are Windows-1252 text; saving writes CR LF lines
-// through the safe save (safesave.h), which replaces the old file only when complete.
+// save writes the file without them. Files are Windows-1252 text, or UTF-8 behind its byte-order
+// mark, and are saved as they were read; saving writes CR LF lines through the safe save
+// (safesave.h), which replaces the old file only when complete.
 
+#include "qnlib_codec.h"
 #include "safesave.h"
 
 #include <QString>
@@ -26,6 +28,9 @@ public:
     const QString& FileName() const { return FFileName; }
     // True when the file existed but could not be read; the store is then empty.
     bool ReadFailed() const { return FReadFailed; }
+    // How the file was stored when loaded (Windows-1252 for a new file); saving keeps it.
+    TTextEncoding Encoding() const { return FEncoding; }
+    void SetEncoding(TTextEncoding Encoding) { FEncoding = Encoding; }
 
     // The value of Ident, or Default when the key is absent (a present empty value is "").
     QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
@@ -70,6 +75,9 @@ public:
     static QStringList splitLines(const QString& text);
     // Text as one line of the file: each line break (CR LF, LF or CR) becomes a blank.
     static QString oneLine(const QString& Value);
+    // False for a key that a load of the file would not find as written: one holding "=" or a
+    // line break, or starting with ";" or "[" (after the blanks at its ends, which the file drops).
+    static bool storableKey(const QString& Ident);
 
 private:
     struct Section {
@@ -82,10 +90,12 @@ private:
     static bool storableName(const QString& Name);
     static qsizetype indexOfName(const QStringList& lines, const QString& ident);
     void load();
+    void parseLines(const QStringList& Lines);
 
     QString FFileName;
     std::vector<Section> FSections;
     bool FReadFailed = false;
+    TTextEncoding FEncoding = TTextEncoding::Cp1252;
     QString FSaveFailureText;
 };
 

@@ -272,8 +272,10 @@ bool TQNLogFile::writeSnapshot(const QString& SnapshotName) {
     QString text;
     for (const QString& line : lines)
         text += line + QLatin1String(LineEnd);
+    // The copy is stored as the settings file is, so it opens in the same editor alike.
     const TFileSaveResult saved =
-        SaveFileWhole(SnapshotName, toCp1252(text), {QString::fromUtf8(SnapshotFailureText)});
+        SaveFileWhole(SnapshotName, encodeTextFile(text, IniFile->Encoding()),
+                      {QString::fromUtf8(SnapshotFailureText)});
     CloseSettings();
     if (!saved.Ok)
         ErrorText = QStringLiteral("cannot write %1: %2").arg(SnapshotName, saved.Cause);

@@ -1,10 +1,12 @@
 #include "test_msg_support.h"
 
+#include "bspolyglotun.h"
 #include "qninit.h"
 #include "qnlib_codec.h"
 #include "qnlib_eingabe.h"
 #include "qnlib_ini.h"
 #include "qnlib_modules.h"
+#include "qnlib_msg.h"
 #include "qnlib_param.h"
 #include "qnlib_param_editors.h"
 #include "qnlib_valuecatalog.h"
@@ -17,9 +19,11 @@
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -322,6 +326,100 @@ TEST_F(ParamEditor, NewSectionAndNewKeyOnTheSelectedSection) {
     EXPECT_EQ(joined(b.editor.Lines),
               joined(QStringList({"[ALT]", "a=1", "Neu=", "[MITTE]", "[ZZZ]", "z=1"})));
     b.editor.close();
+}
+
+// A name the file would read back as another key, as a comment or a section, or not at all.
+TEST(ParamKeyNames, OnlyNamesAFileGivesBackAsEnteredAreStorable) {
+    struct Case {
+        const char* name;
+        QString key;
+        bool storable;
+    } cases[] = {
+        {"plain", "Projekt", true},
+        {"with a dot and blanks inside", "FOTK470.bounds alt", true},
+        {"Umlaut", "Größe", true},
+        {"equals sign", "K=Gleich", false},
+        {"equals sign at the end", "K=", false},
+        {"bracket at the start", "[K", false},
+        {"bracket after blanks", "  [K", false},
+        {"bracket inside", "K[1]", true},
+        {"semicolon at the start", ";K", false},
+        {"semicolon inside", "K;1", true},
+        {"line break", "K\nX", false},
+        {"carriage return", "K\rX", false},
+        {"empty", "", false},
+        {"blanks only", "   ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsStorableKeyName(c.key), c.storable);
+    }
+}
+
+// "K=Gleich" would be stored as key "K" with the value "Gleich=...": the name is refused with a
+// message and asked for again, holding what was typed.
+TEST_F(ParamEditor, ANewKeyWithAnEqualsSignIsRefusedAndAskedForAgain) {
+    Built b({"[S]", "a=1"});
+    b.editor.show();
+    b.editor.ParamTreeview1->setCurrentItem(b.editor.FindNode("S", ""));
+    QString message;
+    QString askedAgainWith;
+    whenReady([] { return FoEingabe != nullptr && FoEingabe->isVisible(); },
+              [&] {
+                  FoEingabe->StrEdit->setFocus();
+                  FoEingabe->StrEdit->selectAll();
+                  QTest::keyClicks(FoEingabe->StrEdit, "K=Gleich");
+                  whenReady(
+                      [] {
+                          return FoEingabe != nullptr && FoEingabe->isVisible() && FoMsg &&
+                                 FoMsg->isVisible();
+                      },
+                      [&] {
+                          message = FoMsg->MsgLabel->text();
+                          askedAgainWith = FoEingabe->StrEdit->text();
+                          FoEingabe->StrEdit->selectAll();
+                          QTest::keyClicks(FoEingabe->StrEdit, "KGleich");
+                          FoEingabe->OKBtn->click();
+                      });
+                  FoEingabe->OKBtn->click();
+              });
+    b.editor.NeueVariable1Click();
+    EXPECT_EQ(message.toStdString(),
+              "Dieser Variablenname kann nicht gespeichert werden: der Name darf nicht leer sein, "
+              "kein \"=\" und keinen Zeilenumbruch enthalten und nicht mit \"[\" oder \";\" "
+              "beginnen");
+    EXPECT_EQ(askedAgainWith, "K=Gleich");
+    ASSERT_NE(b.editor.FindNode("S", "KGleich"), nullptr);
+    b.editor.FindNode("S", "KGleich")->SetValue("wert=1");
+    b.editor.StoreParamTree();
+    EXPECT_EQ(joined(b.editor.Lines), joined(QStringList({"[S]", "a=1", "KGleich=wert=1"})));
+    b.editor.close();
+}
+
+// The language file edited in this editor while the program runs, then a text added by the
+// program: the end writes the added text into the edited file.
+TEST_F(ParamEditor, AnEditOfTheLanguageFileSurvivesTheWriteBackOfAddedTexts) {
+    const QString folder = QDir(sandbox.path()).filePath("Resource");
+    const QString language = folder + "/1031.lng";
+    ASSERT_TRUE(testutil::writeBytes(
+        language, cp1252Lines({"[TFoTK470]", "Caption=TK 470", "[Global]", "DRUCKEN=Drucken"})));
+    auto core = std::make_unique<TbsCorePolyglot>();
+    core->SetLangsDir(folder);
+    ASSERT_EQ(core->ReadString("Global", "DRUCKEN", ""), "Drucken");
+    whenReady([] { return openEditor() != nullptr; },
+              [] {
+                  TFoParams* editor = openEditor();
+                  ASSERT_NE(editor->FindNode("Global", "DRUCKEN"), nullptr);
+                  editor->FindNode("Global", "DRUCKEN")->SetValue("Ausdrucken");
+                  editor->OKBtn->click();
+              });
+    ASSERT_TRUE(EditIniFile(language));
+    ASSERT_EQ(TMemIniFile(language).ReadString("Global", "DRUCKEN", ""), "Ausdrucken");
+    core->WriteString("Global", "NEU", "Neu");
+    core.reset();
+    EXPECT_EQ(joined(fileLines(language)),
+              joined(QStringList({"[Global]", "DRUCKEN=Ausdrucken", "NEU=Neu", "", "[TFoTK470]",
+                                  "Caption=TK 470", ""})));
 }
 
 TEST_F(ParamEditor, DeletingASectionTakesItsParameters) {

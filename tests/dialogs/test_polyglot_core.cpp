@@ -262,6 +262,67 @@ TEST_F(PolyglotCore, DeletedFileIsCreatedAgainWithItsTexts) {
     EXPECT_TRUE(fileText(folder("a") + "/1031.lng").contains("ALT=Alt"));
 }
 
+// The write-back adds what the program added to the file as it stands on the disk at the end:
+// whatever another window or program wrote there meanwhile stays.
+TEST_F(PolyglotCore, TheWriteBackKeepsWhatWasWrittenToTheFileMeanwhile) {
+    struct Case {
+        const char* name;
+        QString meanwhile; // the file as another program left it
+        QStringList expected;
+    } cases[] = {
+        {"a text changed",
+         "[Global]\r\nDRUCKEN=Ausdrucken\r\nENDE=Ende\r\n",
+         {"[Global]", "DRUCKEN=Ausdrucken", "ENDE=Ende", "NEU=Neu", ""}},
+        {"a text and a section added",
+         "[Global]\r\nDRUCKEN=Drucken\r\nENDE=Ende\r\nZUSATZ=Zusatz\r\n[TFoNeu]\r\nCaption=Neu\r\n",
+         {"[Global]", "DRUCKEN=Drucken", "ENDE=Ende", "ZUSATZ=Zusatz", "NEU=Neu", "", "[TFoNeu]",
+          "Caption=Neu", ""}},
+        {"a text deleted",
+         "[Global]\r\nDRUCKEN=Drucken\r\n",
+         {"[Global]", "DRUCKEN=Drucken", "NEU=Neu", ""}},
+        {"the text the program adds, translated there",
+         "[Global]\r\nDRUCKEN=Drucken\r\nENDE=Ende\r\nNEU=New\r\n",
+         {"[Global]", "DRUCKEN=Drucken", "ENDE=Ende", "NEU=New", ""}},
+        {"nothing",
+         "[Global]\r\nDRUCKEN=Drucken\r\nENDE=Ende\r\n",
+         {"[Global]", "DRUCKEN=Drucken", "ENDE=Ende", "NEU=Neu", ""}},
+    };
+    const QString path = folder("a") + "/1031.lng";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.reset();
+        writeLanguage("a", "1031", "[Global]\r\nDRUCKEN=Drucken\r\nENDE=Ende\r\n");
+        core = std::make_unique<TbsCorePolyglot>();
+        core->SetLangsDir(folder("a"));
+        ASSERT_EQ(core->ReadString("Global", "DRUCKEN", ""), "Drucken");
+        ASSERT_TRUE(testutil::writeBytes(path, toCp1252(c.meanwhile)));
+        core->WriteString("Global", "NEU", "Neu");
+        core.reset();
+        EXPECT_EQ(fileText(path).toStdString(), (c.expected.join("\r\n") + "\r\n").toStdString());
+        EXPECT_TRUE(reports.isEmpty());
+    }
+}
+
+// The texts of a language file saved as UTF-8 with its mark are shown as written, and the file
+// is written back the same way with every section it held.
+TEST_F(PolyglotCore, AFileWithTheUtf8MarkIsReadWholeAndWrittenBackAsUtf8) {
+    const QString path = folder("a") + "/1031.lng";
+    ASSERT_TRUE(testutil::writeBytes(path, "\xEF\xBB\xBF[TFoTK470]\r\n"
+                                           "LabelGateStrom.Caption=M\xC3\xBCller Gr\xC3\xB6\xC3\x9F"
+                                           "e\r\n[Global]\r\nALT=\xC3\xA4\xC3\xB6\r\n"));
+    core->SetLangsDir(folder("a"));
+    EXPECT_EQ(core->ReadString("TFoTK470", "LabelGateStrom.Caption", ""), "Müller Größe");
+    EXPECT_EQ(core->ReadString("Global", "ALT", ""), "äö");
+    core->WriteString("Global", "NEU", "Maß Ω");
+    core.reset();
+    EXPECT_EQ(testutil::readBytes(path),
+              QByteArray("\xEF\xBB\xBF[TFoTK470]\r\nLabelGateStrom.Caption=M\xC3\xBCller "
+                         "Gr\xC3\xB6\xC3\x9F"
+                         "e\r\n\r\n[Global]\r\nALT=\xC3\xA4\xC3\xB6\r\nNEU=Ma\xC3\x9F "
+                         "\xCE\xA9\r\n\r\n"));
+    EXPECT_TRUE(reports.isEmpty());
+}
+
 struct ResourceCase {
     const char* name;
     QString section; // lines of section ResourceStrings
@@ -328,6 +389,18 @@ protected:
     std::unique_ptr<TbsPolyglotManager> manager;
     std::unique_ptr<TFoPolyTest> window;
 };
+
+// A window's section first in a file that an editor saved as UTF-8 with its mark.
+TEST_F(WindowTranslation, TheFirstSectionOfAFileWithTheUtf8MarkTranslatesItsWindow) {
+    ASSERT_TRUE(testutil::writeBytes(
+        folder("a") + "/1031.lng", "\xEF\xBB\xBF[TFoPolyTest]\r\nButton1.Caption=Gr\xC3\xB6\xC3\x9F"
+                                   "e\r\nCaption=M\xC3\xBCller\r\n[Global]\r\n"));
+    core->SetLangsDir(folder("a"));
+    manager = std::make_unique<TbsPolyglotManager>();
+    window = std::make_unique<TFoPolyTest>(manager.get());
+    EXPECT_EQ(window->Button1->text(), "Größe");
+    EXPECT_EQ(window->windowTitle(), "Müller");
+}
 
 TEST_F(WindowTranslation, CaptionsHintsAndNestedComponents) {
     useSection("Caption=' Fenster '\n"

@@ -73,6 +73,17 @@ TEST_F(DialogFilesOnAFullDisk, EachKeepsItsOldContentAndTellsWhichFileFailed) {
              return false;
          },
          "Sprachdatei konnte nicht gespeichert werden"},
+        {"a language file in UTF-8 with its mark", language,
+         "\xEF\xBB\xBF[TFoTK470]\r\nCaption=Gr\xC3\xB6\xC3\x9F"
+         "e\r\n[Global]\r\nALT=Alt\r\n",
+         [&] {
+             auto core = std::make_unique<TbsCorePolyglot>();
+             core->SetLangsDir(dir.filePath("Resource"));
+             core->WriteString("Global", "NEU", added);
+             core.reset();
+             return false;
+         },
+         "Sprachdatei konnte nicht gespeichert werden"},
         {"the value catalogue", catalogue, "[KAT_Port]\r\nStrings=a,b\r\nValues=1,2\r\n",
          [&] {
              TValueCatalog values(catalogue);

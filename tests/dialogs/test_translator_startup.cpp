@@ -73,4 +73,21 @@ TEST_F(LocalisationStartup, TextsAddedWhileRunningAreKeptAtTheEnd) {
     EXPECT_TRUE(text.contains("KALIBRIERUNGFEHLT=Kalibrierung fehlt")) << text.toStdString();
 }
 
+// The language file edited while the program runs (an operator translating a text in another
+// editor), then a new text met: the end writes the new text into the edited file.
+TEST_F(LocalisationStartup, AnEditMadeWhileRunningSurvivesTheEndBesideTheAddedText) {
+    writeLanguage("1031", "[ResourceStrings]\r\n[Global]\r\nDRUCKEN=Drucken\r\n");
+    ASSERT_TRUE(routines.Startup());
+    RunCreateLanguageForm();
+    RunSetLanguage(1031);
+    ASSERT_EQ(TranslateText("Drucken"), "Drucken");
+    writeLanguage("1031", "[ResourceStrings]\r\n[Global]\r\nDRUCKEN=Ausdrucken\r\n");
+    EXPECT_EQ(TranslateText("Kalibrierung fehlt"), "Kalibrierung fehlt");
+    routines.Shutdown();
+    const QString text = fromCp1252(testutil::readBytes(ResourcePath + "/1031.lng"));
+    EXPECT_TRUE(text.contains("DRUCKEN=Ausdrucken")) << text.toStdString();
+    EXPECT_FALSE(text.contains("DRUCKEN=Drucken")) << text.toStdString();
+    EXPECT_TRUE(text.contains("KALIBRIERUNGFEHLT=Kalibrierung fehlt")) << text.toStdString();
+}
+
 } // namespace

@@ -48,3 +48,54 @@ TEST(Codec, AtomicWriteIntoAMissingFolderFailsAndReportsIt) {
     QTemporaryDir dir;
     EXPECT_FALSE(writeCp1252FileAtomic(dir.filePath("no/such/folder/x.ini"), "a"));
 }
+
+// Files an editor saved: behind the UTF-8 mark the text is UTF-8, without it Windows-1252; a byte
+// that belongs to no UTF-8 character is read as Windows-1252 rather than lost.
+TEST(Codec, ATextFileIsReadAsItWasStored) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        TTextEncoding encoding;
+    } cases[] = {
+        {"no mark: Windows-1252",
+         "[S]\r\nk=Gr\xF6\xDF"
+         "e \x80",
+         QStringLiteral("[S]\r\nk=Größe €"), TTextEncoding::Cp1252},
+        {"UTF-8 behind the mark",
+         "\xEF\xBB\xBF[S]\r\nk=M\xC3\xBCller Gr\xC3\xB6\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x94\x8C",
+         QStringLiteral("[S]\r\nk=Müller Größe € \U0001F50C"), TTextEncoding::Utf8Bom},
+        {"the mark alone", "\xEF\xBB\xBF", QString(), TTextEncoding::Utf8Bom},
+        {"half a mark is Windows-1252", "\xEF\xBB[S]", QStringLiteral("ï»[S]"),
+         TTextEncoding::Cp1252},
+        {"an 8-bit text added behind the mark", "\xEF\xBB\xBFk=\xC3\xA4 \xE4\xF6 \x80",
+         QStringLiteral("k=ä äö €"), TTextEncoding::Utf8Bom},
+        {"a character cut at the end", "\xEF\xBB\xBFk=\xE2\x82", QStringLiteral("k=\u00E2\u201A"),
+         TTextEncoding::Utf8Bom},
+        {"overlong forms and surrogates are no characters", "\xEF\xBB\xBF\xC0\xAF\xED\xA0\x80",
+         QStringLiteral("À¯í\u00A0€"), TTextEncoding::Utf8Bom},
+        {"a mark inside the text stays", "\xEF\xBB\xBF\xEF\xBB\xBFk", QStringLiteral("\uFEFFk"),
+         TTextEncoding::Utf8Bom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTextEncoding encoding =
+            c.encoding == TTextEncoding::Cp1252 ? TTextEncoding::Utf8Bom : TTextEncoding::Cp1252;
+        EXPECT_EQ(decodeTextFile(c.bytes, encoding), c.text);
+        EXPECT_EQ(encoding, c.encoding);
+        // Written back the same way, it reads back the same.
+        TTextEncoding again = TTextEncoding::Cp1252;
+        EXPECT_EQ(decodeTextFile(encodeTextFile(c.text, c.encoding), again), c.text);
+        EXPECT_EQ(again, c.encoding);
+    }
+}
+
+TEST(Codec, ATextFileIsWrittenWithTheMarkOnlyAsUtf8) {
+    EXPECT_EQ(encodeTextFile(QStringLiteral("k=Größe €"), TTextEncoding::Utf8Bom),
+              QByteArray("\xEF\xBB\xBFk=Gr\xC3\xB6\xC3\x9F"
+                         "e \xE2\x82\xAC"));
+    EXPECT_EQ(encodeTextFile(QStringLiteral("k=Größe €"), TTextEncoding::Cp1252),
+              QByteArray("k=Gr\xF6\xDF"
+                         "e \x80"));
+}

@@ -1,6 +1,10 @@
 #include "test_ini_fixture.h"
 
+#include "childrun.h"
+
 #include <QVariant>
+
+#include <cerrno>
 
 namespace {
 
@@ -483,4 +487,91 @@ TEST_F(MemIniFile, DeletingTakesEveryCopyOfATwiceNamedKeyOrSection) {
     ini.EraseSection("B");
     EXPECT_FALSE(ini.SectionExists("b"));
     EXPECT_EQ(ini.ReadSections(), QStringList({"A"}));
+}
+
+// ---- files as editors save them ----
+
+namespace {
+
+const QByteArray Utf8Mark("\xEF\xBB\xBF");
+
+struct EditorFileCase {
+    const char* name;
+    TTextEncoding encoding;
+    QString lineEnd;
+    bool lastLineEnd;
+};
+
+void PrintTo(const EditorFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The settings file as an editor left it: "[PROGRAMM]" first, non-ASCII text in it.
+QByteArray editorFile(const EditorFileCase& c) {
+    QString text = QStringList({"[PROGRAMM]", "Projekt=Müller Größe", "Anzahl=5", "[Z]", "z=1"})
+                       .join(c.lineEnd);
+    if (c.lastLineEnd)
+        text += c.lineEnd;
+    return encodeTextFile(text, c.encoding);
+}
+
+class SettingsFileFromAnEditor : public SettingsFixture,
+                                 public ::testing::WithParamInterface<EditorFileCase> {};
+
+} // namespace
+
+// Every section and key survives a load and a save, and the file is written back as it was
+// stored: UTF-8 with its mark stays so, Windows-1252 stays so.
+TEST_P(SettingsFileFromAnEditor, KeepsItsFirstSectionAndItsEncoding) {
+    const EditorFileCase& c = GetParam();
+    ASSERT_TRUE(testutil::writeBytes(IniFileName, editorFile(c)));
+    EXPECT_EQ(ReadSettingString("Programm", "Projekt", "_"), "Müller Größe");
+    EXPECT_EQ(ReadSettingInteger("Programm", "Anzahl", 1), 5);
+    ASSERT_TRUE(WriteSettingString("Z", "neu", "Maß €"));
+    const QString expected = "[PROGRAMM]\r\nProjekt=Müller Größe\r\nAnzahl=5\r\n\r\n"
+                             "[Z]\r\nz=1\r\nneu=Maß €\r\n\r\n";
+    EXPECT_EQ(testutil::readBytes(IniFileName), c.encoding == TTextEncoding::Utf8Bom
+                                                    ? Utf8Mark + expected.toUtf8()
+                                                    : toCp1252(expected));
+    EXPECT_TRUE(saveFailures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsFileFromAnEditor,
+    ::testing::Values(EditorFileCase{"Utf8MarkCrLf", TTextEncoding::Utf8Bom, "\r\n", true},
+                      EditorFileCase{"Utf8MarkLf", TTextEncoding::Utf8Bom, "\n", true},
+                      EditorFileCase{"Utf8MarkCrNoLastLineEnd", TTextEncoding::Utf8Bom, "\r",
+                                     false},
+                      EditorFileCase{"Cp1252CrLf", TTextEncoding::Cp1252, "\r\n", true},
+                      EditorFileCase{"Cp1252Lf", TTextEncoding::Cp1252, "\n", true},
+                      EditorFileCase{"Cp1252CrNoLastLineEnd", TTextEncoding::Cp1252, "\r", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A settings file in UTF-8 with its mark on a full disk: the old file stays as it was, and the
+// operator is told once.
+TEST_F(SettingsWriters, AUtf8FileOnAFullDiskStaysAsItWasAndIsReported) {
+    const QByteArray before = Utf8Mark + QByteArray("[PROGRAMM]\r\nProjekt=M\xC3\xBCller\r\n");
+    for (const qint64 limit : {qint64(0), qint64(20)}) {
+        SCOPED_TRACE(limit);
+        IniFile.reset();
+        ASSERT_TRUE(testutil::writeBytes(IniFileName, before));
+        QString error;
+        const auto lines = testutil::RunInChild(
+            {limit, false},
+            [&] {
+                QStringList out{WriteSettingString("PROGRAMM", "Neu", "Größe") ? "true" : "false"};
+                for (const TSaveFailure& failure : saveFailures)
+                    out << SaveFailureText(failure);
+                return out;
+            },
+            &error);
+        ASSERT_TRUE(lines) << str(error);
+        EXPECT_EQ(str(lines->value(0)), "false");
+        EXPECT_EQ(testutil::readBytes(IniFileName), before);
+        // A file that may grow no further fails as on a full disk.
+        EXPECT_EQ(lines->mid(1), QStringList({SaveFailureText(
+                                     {IniFileName, "Einstellungen konnten nicht gespeichert werden",
+                                      SaveFailureCause(EFBIG)})}));
+        EXPECT_EQ(QDir(ConfigPath).entryList(QDir::Files), QStringList({"VELMARCK.INI"}));
+    }
 }

@@ -173,6 +173,17 @@ TEST_F(LogTest, SecondStartOfTheDayOnlyAppendsAnOpenLine) {
     EXPECT_EQ(testutil::readBytes(snapshotFile(day)), firstSnapshot);
 }
 
+// A settings file saved as UTF-8 with its mark is copied as it is stored: a text Windows-1252
+// cannot hold survives in the copy.
+TEST_F(LogTest, TheSnapshotOfAUtf8SettingsFileIsUtf8WithItsMark) {
+    const QByteArray settings = "\xEF\xBB\xBF[PROGRAMM]\r\nCOM_Logging=ja\r\nProjekt=M\xC3\xBCller "
+                                "\xCE\xA9\r\n\r\n";
+    ASSERT_TRUE(testutil::writeBytes(IniFileName, settings));
+    WriteLog(QStringLiteral("Info"), QStringLiteral("Messung gestartet"));
+    ASSERT_NE(LogFile, nullptr);
+    EXPECT_EQ(testutil::readBytes(snapshotFile(LogFile->DayText)), settings);
+}
+
 // The day's snapshot reads the settings, whose access may show a message that is itself logged
 // (here: an update file that cannot be archived because "UPDATES" is a file).
 TEST_F(LogTest, MessageShownWhileTheLogIsCreatedIsKeptInThatOneLog) {

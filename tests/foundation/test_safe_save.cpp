@@ -616,8 +616,8 @@ TEST_F(SafeSave, OnAFullDiskEveryKindOfFileKeepsItsOldContentAndTellsWhichFileFa
          },
          {IniFileName, updateFile()},
          {archive},
-         {{archive, "Update-Datei konnte nicht archiviert werden"},
-          {IniFileName, SettingsFailure}}},
+         {{IniFileName, SettingsFailure},
+          {archive, "Update-Datei konnte nicht archiviert werden"}}},
         {"the log's daily copy of the settings",
          [&] {
              seedSettings();

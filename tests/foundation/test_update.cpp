@@ -183,8 +183,9 @@ TEST_F(UpdateFile, AnUnreadableSettingsFileLeavesTheStoreAbsentAndIsReported) {
     EXPECT_FALSE(IniFile);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Fehler beim Öffnen von " + IniFileName);
-    // The update is not lost: it was archived before the reload.
-    EXPECT_EQ(fileText(archiveFolder() + "/Update_001.INI"), "[S]\r\na=2\r\n");
+    // The update is not lost: not applied, it stays for the next start and is not archived.
+    EXPECT_EQ(fileText(updateFile()), "[S]\r\na=2\r\n");
+    EXPECT_FALSE(QFileInfo::exists(archiveFolder() + "/Update_001.INI"));
 }
 
 TEST_F(UpdateFile, ASaveFailureAfterApplyingIsReportedAndKeepsTheAppliedStore) {
@@ -216,7 +217,8 @@ TEST_F(UpdateFile, SettingsReadWhileANoticeIsShownDoNotApplyItAgain) {
     });
     EXPECT_EQ(ReadSettingString("S", "a", ""), "2");
     EXPECT_EQ(notices.size(), 1); // V1, then the attribute is cleared and the file goes
-    EXPECT_EQ(seenDuringNotice, QStringList({"1"}));
+    // The update is archived, and the notice shown, once it has been applied.
+    EXPECT_EQ(seenDuringNotice, QStringList({"2"}));
     EXPECT_FALSE(QFileInfo::exists(updateFile()));
     EXPECT_TRUE(QFileInfo::exists(archiveFolder() + "/Update_001.INI"));
     EXPECT_FALSE(QFileInfo::exists(archiveFolder() + "/Update_002.INI"));
@@ -265,3 +267,59 @@ TEST_F(UpdateFile, ARenameToANameTheFileCannotHoldKeepsTheValue) {
     writeUpdate({"REN_KEY COMPORT,Port,Port=alt"});
     EXPECT_EQ(ReadSettingString("COMPORT", "Port", "COM1"), "/dev/ttyUSB0");
 }
+
+namespace {
+
+struct MarkedUpdateCase {
+    const char* name;
+    TTextEncoding settings;
+    TTextEncoding update;
+    const char* lineEnd;
+};
+
+void PrintTo(const MarkedUpdateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UpdateFromAnEditor : public SettingsFixture,
+                           public ::testing::WithParamInterface<MarkedUpdateCase> {};
+
+} // namespace
+
+// An update file an editor saved as UTF-8 with its mark is applied whole, its first section too,
+// and only then archived as it was; the settings file keeps its own encoding.
+TEST_P(UpdateFromAnEditor, IsAppliedWholeAndArchived) {
+    const MarkedUpdateCase& c = GetParam();
+    ASSERT_TRUE(testutil::writeBytes(
+        IniFileName,
+        encodeTextFile("[PROGRAMM]\r\nProjekt=alt\r\n[COMPORT]\r\nPort=/dev/ttyUSB0\r\n",
+                       c.settings)));
+    const QString update = QStringList({"[PROGRAMM]", "Projekt=ViaUpdate Müller Größe", "[COMPORT]",
+                                        "Port=/dev/ttyS1", ""})
+                               .join(QString::fromLatin1(c.lineEnd));
+    const QByteArray updateBytes = encodeTextFile(update, c.update);
+    ASSERT_TRUE(testutil::writeBytes(updateFile(), updateBytes));
+
+    EXPECT_EQ(ReadSettingString("PROGRAMM", "Projekt", "_"), "ViaUpdate Müller Größe");
+    EXPECT_EQ(ReadSettingString("COMPORT", "Port", "COM1"), "/dev/ttyS1");
+    const QString settings =
+        "[PROGRAMM]\r\nProjekt=ViaUpdate Müller Größe\r\n\r\n[COMPORT]\r\nPort=/dev/ttyS1\r\n\r\n";
+    EXPECT_EQ(testutil::readBytes(IniFileName), c.settings == TTextEncoding::Utf8Bom
+                                                    ? "\xEF\xBB\xBF" + settings.toUtf8()
+                                                    : toCp1252(settings));
+    EXPECT_FALSE(QFileInfo::exists(updateFile()));
+    EXPECT_EQ(testutil::readBytes(archiveFolder() + "/Update_001.INI"), updateBytes);
+    EXPECT_TRUE(boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UpdateFromAnEditor,
+    ::testing::Values(MarkedUpdateCase{"Utf8UpdateCp1252Settings", TTextEncoding::Cp1252,
+                                       TTextEncoding::Utf8Bom, "\r\n"},
+                      MarkedUpdateCase{"Utf8UpdateLfCp1252Settings", TTextEncoding::Cp1252,
+                                       TTextEncoding::Utf8Bom, "\n"},
+                      MarkedUpdateCase{"Utf8UpdateUtf8Settings", TTextEncoding::Utf8Bom,
+                                       TTextEncoding::Utf8Bom, "\r\n"},
+                      MarkedUpdateCase{"Cp1252UpdateUtf8Settings", TTextEncoding::Utf8Bom,
+                                       TTextEncoding::Cp1252, "\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
