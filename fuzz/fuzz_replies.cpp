@@ -100,13 +100,16 @@ bool waitsWithE(const QByteArray& stream) {
     return waiting.endsWith('E');
 }
 
-// The error report that the rest a stream leaves waiting begins with, when an answer's start
-// after it makes it noise: an "E" and a capital letter other than "E".
+// The error report that the rest a stream leaves waiting holds, when an answer's start after it
+// makes it noise: an "E" and a capital letter other than "E". The rest begins at its answer's
+// start; only that and the character after it may be an "E" ("EEN" holds the report "EN#").
 std::optional<QByteArray> restReport(QByteArray rest) {
     rest.replace('\r', QByteArray()).replace('\n', QByteArray());
-    if (rest.size() < 2 || rest[0] != 'E' || rest[1] < 'A' || rest[1] > 'Z' || rest[1] == 'E')
-        return std::nullopt;
-    return QByteArray("E") + rest[1] + '#';
+    const auto capital = [](char c) { return c >= 'A' && c <= 'Z' && c != 'E'; };
+    for (qsizetype at = 0; at + 1 < rest.size() && at < 2 && rest[at] == 'E'; ++at)
+        if (capital(rest[at + 1]))
+            return QByteArray("E") + rest[at + 1] + '#';
+    return std::nullopt;
 }
 
 const QRegularExpression& wholeNumber() {
