@@ -38,13 +38,24 @@ protected:
             ++firing;
     }
     int pulses() const { return bench->logEntries(QStringLiteral("PULSE")).size(); }
+    // The parameter requests the device got that count: a "G" that a setpoint command overtook
+    // before its pulse is asked again after that command, and only the later "G" fires. As the
+    // device got them: "G" and "S", and "P" for a setpoint command.
+    QStringList requestsAndPulses() const {
+        QStringList Order;
+        for (const QString& Command : commands()) {
+            const QString Kind = Command.left(1);
+            if (Kind == QLatin1String("P") && Order.value(Order.size() - 1) == QLatin1String("G"))
+                Order.removeLast();
+            else if (Kind == QLatin1String("G") || Kind == QLatin1String("S"))
+                Order << Kind;
+        }
+        return Order;
+    }
     // Each "G" the device got is followed by exactly one pulse before the next "G", or by none
     // where the firing ended with a message.
     void expectEveryRequestFiredOnce() {
-        QStringList Order;
-        for (const QString& Command : commands())
-            if (Command == QLatin1String("G") || Command == QLatin1String("S"))
-                Order << Command;
+        const QStringList Order = requestsAndPulses();
         int Requests = 0;
         int Unfired = 0;
         int Unrequested = 0;
@@ -63,7 +74,7 @@ protected:
     // Every manual shot that found no pulse under way fired one; the others joined that pulse.
     void expectAPulseForEveryFiringPress() {
         EXPECT_EQ(pulses(), firing);
-        EXPECT_EQ(commands().count(QStringLiteral("G")), firing);
+        EXPECT_EQ(requestsAndPulses().count(QStringLiteral("G")), firing);
     }
     int firing = 0;
     // Nothing fired or captured is outstanding, and every pulse fired has become a point.
