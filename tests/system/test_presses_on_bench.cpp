@@ -38,17 +38,24 @@ protected:
             ++firing;
     }
     int pulses() const { return bench->logEntries(QStringLiteral("PULSE")).size(); }
-    // The parameter requests the device got that count: a "G" that a setpoint command overtook
-    // before its pulse is asked again after that command, and only the later "G" fires. As the
-    // device got them: "G" and "S", and "P" for a setpoint command.
+    // The parameter requests the device got that count, and the pulses: a "G" that a setpoint
+    // command overtook before its answer reached the program is asked again right after that
+    // command, and only the later "G" fires ("G P G S"); one answered before ("G P S") fires.
     QStringList requestsAndPulses() const {
         QStringList Order;
+        bool AfterSetpoints = false; // a setpoint command came right after a "G"
         for (const QString& Command : commands()) {
             const QString Kind = Command.left(1);
-            if (Kind == QLatin1String("P") && Order.value(Order.size() - 1) == QLatin1String("G"))
+            if (Kind == QLatin1String("P")) {
+                AfterSetpoints = Order.value(Order.size() - 1) == QLatin1String("G");
+                continue;
+            }
+            if (Kind == QLatin1String("G") && AfterSetpoints)
                 Order.removeLast();
-            else if (Kind == QLatin1String("G") || Kind == QLatin1String("S"))
+            if (Kind == QLatin1String("G") || Kind == QLatin1String("S")) {
                 Order << Kind;
+                AfterSetpoints = false;
+            }
         }
         return Order;
     }
