@@ -183,7 +183,8 @@ TEST_F(LinkFixture, AnEWithALetterAfterItIsReportedWhereNoiseWouldHideIt) {
             } else {
                 Own.Port.Deliver(Row.Received);
             }
-            EXPECT_EQ(Own.Errors, QStringList(QList<QString>(Row.Reports, Unknown)));
+            EXPECT_EQ(Own.Errors.join('|').toStdString(),
+                      QStringList(QList<QString>(Row.Reports, Unknown)).join('|').toStdString());
             EXPECT_EQ(Reported, QList<int>(Row.Reports, -1));
             EXPECT_EQ(Own.Link.GAnswered, Row.Parameters);
             EXPECT_FALSE(Own.Link.GAnswerDropped);
