@@ -11,8 +11,10 @@
 //   after its letter and the character that follows it, an error report or a calibration answer
 //   holds only digits, signs and commas, a parameter answer only printable characters;
 // - a well-formed answer after any stream is taken exactly as it was sent, after the stream's own
-//   answers; only an "E" still waiting at the stream's end may take the answer's letter as its
-//   own second character, and then the two are one error report or noise;
+//   answers; before it comes the error report of an "E" and a capital letter (not an "E") that
+//   the stream still holds at its end, where the noise rule would otherwise drop them; only an
+//   "E" still waiting at the stream's end may take the answer's letter as its own second
+//   character, and then the two are one answer, or the error report of that "E" and letter;
 // - a parameter answer is taken only when it has all its values, each a whole decimal number
 //   within 32 bits followed by a comma, and a current range from 0 to 3; a calibration answer
 //   never has more than its eighteen values, and each value read is the number that stands there.
@@ -98,6 +100,18 @@ bool waitsWithE(const QByteArray& stream) {
     return waiting.endsWith('E');
 }
 
+// The error report that the rest a stream leaves waiting holds, when an answer's start after it
+// makes it noise: an "E" and a capital letter other than "E". The rest begins at its answer's
+// start; only that and the character after it may be an "E" ("EEN" holds the report "EN#").
+std::optional<QByteArray> restReport(QByteArray rest) {
+    rest.replace('\r', QByteArray()).replace('\n', QByteArray());
+    const auto capital = [](char c) { return c >= 'A' && c <= 'Z' && c != 'E'; };
+    for (qsizetype at = 0; at + 1 < rest.size() && at < 2 && rest[at] == 'E'; ++at)
+        if (capital(rest[at + 1]))
+            return QByteArray("E") + rest[at + 1] + '#';
+    return std::nullopt;
+}
+
 const QRegularExpression& wholeNumber() {
     static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
     return pattern;
@@ -165,17 +179,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray& sent = wellFormed[(data[0] >> 1) % std::size(wellFormed)];
     const Received followed = cut(stream + sent, data[0] | 1);
     std::vector<QByteArray> before = followed.answers;
+    const QByteArray answer = sent.chopped(2);
+    FUZZ_REQUIRE(!before.empty(), show(stream + sent));
     if (waitsWithE(stream)) {
         // The answer comes as it was sent ("E" + "EG#" still ends in "EG#"), with the "E" before
-        // it, or not at all.
-        if (before.size() > whole.answers.size()) {
-            FUZZ_REQUIRE(before.back() == sent.chopped(2) || before.back() == 'E' + sent.chopped(2),
-                         show(stream + sent));
+        // it, or as the report of that "E" and the answer's letter.
+        const QByteArray report = QByteArray("E") + answer.front() + '#';
+        FUZZ_REQUIRE(before.back() == answer || before.back() == 'E' + answer ||
+                         before.back() == report,
+                     show(stream + sent));
+        before.pop_back();
+    } else {
+        FUZZ_REQUIRE(before.back() == answer, show(stream + sent));
+        before.pop_back();
+        if (const std::optional<QByteArray> report = restReport(whole.rest)) {
+            FUZZ_REQUIRE(!before.empty() && before.back() == *report, show(stream + sent));
             before.pop_back();
         }
-    } else {
-        FUZZ_REQUIRE(!before.empty() && before.back() == sent.chopped(2), show(stream + sent));
-        before.pop_back();
     }
     FUZZ_REQUIRE(before == whole.answers, show(stream + sent));
 

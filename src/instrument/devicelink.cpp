@@ -143,6 +143,7 @@ bool TDeviceLink::OpenPort() {
         return false;
     }
     AddDebugLine(TranslateText(QStringLiteral("Open ")) + DevicePortSettings.Port);
+    ForgetQueries();
     Wait(OpenSettleMs);
     SendCmd(CmdVersion);
     return Port.isOpen();
@@ -152,6 +153,7 @@ bool TDeviceLink::ClosePort() {
     if (Port.isOpen()) {
         AddDebugLine(TranslateText(QStringLiteral("Close ")) + DevicePortSettings.Port);
         Port.close();
+        ForgetQueries();
         if (Port.isOpen()) {
             if (auto* Serial = qobject_cast<QSerialPort*>(&Port))
                 Serial->clear();
@@ -179,6 +181,41 @@ void TDeviceLink::SendCmd(const QString& Text) {
         CalibrationWaiting = true;
         CalibrationShortShown = false;
     }
+    QueryWritten(Text);
+}
+
+void TDeviceLink::QueryWritten(const QString& Text) {
+    if (Text == CmdParameters) {
+        ++OpenQueries;
+        return;
+    }
+    if (!Text.startsWith(CmdSetpoints) || OpenQueries == OvertakenQueries)
+        return;
+    // The answers on their way tell of the setpoints before these; whoever waits for one gets
+    // the answer to a query sent after them.
+    OvertakenQueries = OpenQueries;
+    SendCmd(CmdParameters);
+}
+
+void TDeviceLink::ForgetQueries() {
+    OpenQueries = 0;
+    OvertakenQueries = 0;
+}
+
+bool TDeviceLink::AnswersOvertakenQuery() {
+    if (OpenQueries == 0)
+        return false; // an answer nobody asked for is the device's word all the same
+    --OpenQueries;
+    if (OvertakenQueries == 0)
+        return false;
+    --OvertakenQueries;
+    return true;
+}
+
+void TDeviceLink::ClearGAnswered() {
+    GAnswered = false;
+    GAnswerDropped = false;
+    ForgetQueries();
 }
 
 void TDeviceLink::tkportRxChar() {
@@ -193,8 +230,7 @@ void TDeviceLink::tkportRxChar() {
             break;
         AddDebugLine(QStringLiteral("<- ") + EscapeControlChars(fromCp1252(Bytes)));
         RxBuffer += Bytes;
-        if (RxBuffer.contains(AnswerEnd))
-            ParseReplies();
+        ParseReplies();
         if (DropNoiseBeforeAnswer(RxBuffer) > 0)
             NoteNoise(MsgNoiseDropped);
         DropOverflow();
@@ -245,12 +281,19 @@ void TDeviceLink::ParseReplies() {
 void TDeviceLink::HandleError(const QByteArray& Line) {
     const std::optional<int> Digit = ErrorDigit(Line);
     // The configured texts are the device's own words: shown as they stand.
-    ShowError(Digit ? DeviceErrorTexts[*Digit]
-                    : TranslateText(QStringLiteral("Unbekannter Fehler")));
-    emit DeviceErrorReported(Digit ? *Digit : -1);
+    const QString Text =
+        Digit ? DeviceErrorTexts[*Digit] : TranslateText(QStringLiteral("Unbekannter Fehler"));
+    ShowError(Text);
+    emit DeviceErrorReported(Digit ? *Digit : -1, Text);
 }
 
 void TDeviceLink::HandleParameters(const QByteArray& Line) {
+    if (AnswersOvertakenQuery()) {
+        AddDebugLine(TranslateText(
+            QStringLiteral("Parameterantwort auf eine überholte Abfrage, nicht übernommen")));
+        emit ParameterAnswerOvertaken();
+        return;
+    }
     const std::optional<TParameterAnswer> Answer = ParseParameterAnswer(Line, Use_Risetime);
     if (!Answer) {
         AddDebugLine(TranslateText(QStringLiteral("Parameterantwort ungültig, verworfen")));
@@ -379,6 +422,7 @@ void TDeviceLink::PortError(QSerialPort::SerialPortError Error) {
     const QString Reason = Serial->errorString();
     Serial->close();
     Serial->clearError();
+    ForgetQueries();
     AddDebugLine(TranslateText(QStringLiteral("Close ")) + DevicePortSettings.Port);
     const QString Message =
         TranslateText(QStringLiteral("Verbindung zum Gerät unterbrochen: Schnittstelle ")) +

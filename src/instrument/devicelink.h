@@ -72,12 +72,16 @@ public:
     // answer begins, and text that outgrows RxBufferLimit without a "#" as a whole; either is
     // noted once in the debug trace until the next answer arrives.
     void tkportRxChar();
-    // Handles every complete answer in RxBuffer; noise before an answer never reaches it.
+    // Handles every answer RxBuffer holds (an error report in noise before a later answer comes
+    // when that answer begins); noise before an answer never reaches it.
     void ParseReplies();
     // Sends the setpoints of the current mode (from the edits, or the series' start values).
     void SendParameters();
     // Stores the setpoints and sends them as the "P" command.
     void SendSetpoints(qint32 NewSetpointI, qint32 NewSetpointUG);
+    // Clears GAnswered and GAnswerDropped for a new query: the answers that count come after it.
+    // Queries still open then have had their time and are given up.
+    void ClearGAnswered();
 
     // Who shows the link's work: debug trace, edits, mode. Set by the window.
     TLinkView* View = nullptr;
@@ -106,8 +110,11 @@ public:
 signals:
     // A parameter answer has been applied (GAnswered is set).
     void ParameterAnswered();
-    // The device reported an error; Digit is -1 when it named none.
-    void DeviceErrorReported(int Digit);
+    // A parameter answer came to a query that a setpoint command sent later has overtaken: it
+    // was not applied, and the query sent with that command will be answered after it.
+    void ParameterAnswerOvertaken();
+    // The device reported an error; Digit is -1 when it named none, Text is what was shown.
+    void DeviceErrorReported(int Digit, const QString& Text);
     // A calibration answer was read; Complete when it held all 18 values.
     void CalibrationAnswered(bool Complete);
     // The current range the device reports changed: the axes follow it.
@@ -123,6 +130,11 @@ private:
     void HandleError(const QByteArray& Line);
     void HandleParameters(const QByteArray& Line);
     void HandleCalibration(const QByteArray& Line);
+    // Bookkeeping of the parameter queries, in the order the device answers them.
+    void QueryWritten(const QString& Text);
+    void ForgetQueries();
+    // Takes the oldest open query for an answer; true when a setpoint command overtook it.
+    bool AnswersOvertakenQuery();
     void NoteNoise(const QString& Text);
     void DropOverflow();
     void PortError(QSerialPort::SerialPortError Error);
@@ -136,4 +148,8 @@ private:
     // the repeated requests belong to it, and a short answer is reported once in it.
     bool CalibrationWaiting = false;
     bool CalibrationShortShown = false;
+    // Parameter queries written and not answered yet; the oldest OvertakenQueries of them were
+    // written before the last setpoint command, so their answers tell of setpoints gone.
+    qsizetype OpenQueries = 0;
+    qsizetype OvertakenQueries = 0;
 };

@@ -80,6 +80,37 @@ qsizetype NoiseBytes(QByteArrayView Text) {
     return std::count_if(Text.begin(), Text.end(), [](char C) { return C != CR && C != LF; });
 }
 
+// The first byte from At on that is no line break; Text's size when there is none.
+qsizetype NextNonBreak(QByteArrayView Text, qsizetype At) {
+    while (At < Text.size() && (Text.at(At) == CR || Text.at(At) == LF))
+        ++At;
+    return At;
+}
+
+// Where the byte Index of Text with its line breaks removed stands in Text.
+qsizetype RawIndex(QByteArrayView Text, qsizetype Index) {
+    qsizetype At = NextNonBreak(Text, 0);
+    for (; Index > 0; --Index)
+        At = NextNonBreak(Text, At + 1);
+    return At;
+}
+
+// The first "E" before Limit with an upper-case letter right after it (line breaks count for
+// nothing), which the noise rule would drop with that letter: the device reported an error, and
+// a letter names none it knows. An "E" after it may begin a report of its own, so only another
+// letter is taken. -1 when there is none.
+qsizetype FirstReportingE(QByteArrayView Text, qsizetype Limit) {
+    for (qsizetype At = 0; At < Limit; ++At) {
+        if (Text.at(At) != ErrorLetter)
+            continue;
+        const qsizetype Own = NextNonBreak(Text, At + 1);
+        if (Own < Text.size() && Text.at(Own) >= 'A' && Text.at(Own) <= 'Z' &&
+            Text.at(Own) != ErrorLetter)
+            return At;
+    }
+    return -1;
+}
+
 } // namespace
 
 qint32 RoundScaled(double Value, qint32 Factor) {
@@ -119,24 +150,65 @@ std::optional<QByteArray> TakeAnswerLine(QByteArray& Buffer) {
 }
 
 std::optional<QByteArray> TakeAnswer(QByteArray& Buffer, qsizetype& Noise) {
-    while (std::optional<QByteArray> Line = TakeAnswerLine(Buffer)) {
-        const qsizetype Start = AnswerStart(*Line);
+    while (true) {
+        const qsizetype End = Buffer.indexOf(AnswerEnd);
+        // What the noise rule drops: before the answer of the first complete line (all of the
+        // line when it holds none), or before the last answer's start in text still waiting.
+        qsizetype DropEnd = 0;
+        qsizetype LineEnd = -1;
+        qsizetype Report = -1;
+        if (End < 0) {
+            DropEnd = std::max<qsizetype>(LastAnswerStart(Buffer), 0);
+            Report = FirstReportingE(Buffer, DropEnd);
+        } else {
+            LineEnd = End + 1;
+            QByteArray Line = Buffer.left(LineEnd);
+            Line.replace(CR, QByteArray()).replace(LF, QByteArray());
+            if (Line.size() > 1) {
+                const qsizetype Start = AnswerStart(Line);
+                DropEnd = Start < 0 ? LineEnd : RawIndex(Buffer, Start);
+                Report = FirstReportingE(Buffer, DropEnd);
+                // "EE" and nothing an error report holds after it: the first "E" is the report.
+                const qsizetype Spoilt = LastAnswerStart(Line);
+                if (Report < 0 && Start < 0 && Spoilt >= 0 && Line.at(Spoilt) == ErrorLetter &&
+                    Line.at(Spoilt + 1) == ErrorLetter)
+                    Report = RawIndex(Buffer, Spoilt);
+            }
+        }
+        if (Report >= 0) {
+            const qsizetype Own = NextNonBreak(Buffer, Report + 1);
+            const char Letter = Buffer.at(Own);
+            Noise += NoiseBytes(QByteArrayView(Buffer).first(Report));
+            Buffer.remove(0, Own + 1);
+            return QByteArray(1, ErrorLetter) + Letter + AnswerEnd;
+        }
+        if (LineEnd < 0)
+            return std::nullopt;
+        QByteArray Line = Buffer.left(LineEnd);
+        Buffer.remove(0, LineEnd);
+        Line.replace(CR, QByteArray()).replace(LF, QByteArray());
+        if (Line.size() <= 1)
+            continue; // "#" alone (after line breaks were removed): nothing to handle
+        const qsizetype Start = AnswerStart(Line);
         if (Start < 0) {
-            Noise += Line->size();
+            Noise += Line.size();
             continue;
         }
         Noise += Start;
-        return Line->mid(Start);
+        return Line.mid(Start);
     }
-    return std::nullopt;
 }
 
 qsizetype DropNoiseBeforeAnswer(QByteArray& Buffer) {
     const qsizetype Waiting = Buffer.lastIndexOf(AnswerEnd) + 1;
-    const qsizetype Letter = LastAnswerStart(QByteArrayView(Buffer).sliced(Waiting));
+    const QByteArrayView Text = QByteArrayView(Buffer).sliced(Waiting);
+    qsizetype Letter = LastAnswerStart(Text);
+    // An error report in what would be dropped is left for TakeAnswer.
+    if (const qsizetype Report = FirstReportingE(Text, Letter); Report >= 0)
+        Letter = Report;
     if (Letter <= 0)
         return 0;
-    const qsizetype Noise = NoiseBytes(QByteArrayView(Buffer).sliced(Waiting, Letter));
+    const qsizetype Noise = NoiseBytes(Text.first(Letter));
     Buffer.remove(Waiting, Letter);
     return Noise;
 }

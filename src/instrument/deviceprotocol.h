@@ -58,9 +58,13 @@ std::optional<QByteArray> TakeAnswerLine(QByteArray& Buffer);
 // parameter answer any printable character: one spoilt on the way is still taken, and found
 // unreadable). What stands before an answer, and text up to a "#" that holds none, is line
 // noise: dropped, its bytes (line breaks aside) added to Noise. Text without its "#" stays.
+// An "E" with an answer letter right after it is never dropped as noise: it comes as the error
+// report "E" + that letter + "#" (an unknown error), also where it stands before the last
+// answer's start in text still waiting for its "#"; a "G" or "K" after it goes with it.
 std::optional<QByteArray> TakeAnswer(QByteArray& Buffer, qsizetype& Noise);
 // Drops what stands before the last answer's start in the text that still waits for its "#":
-// it can belong to no answer any more. Returns the bytes dropped, line breaks aside.
+// it can belong to no answer any more. An error report TakeAnswer would cut from it, and what
+// follows that, stays. Returns the bytes dropped, line breaks aside.
 qsizetype DropNoiseBeforeAnswer(QByteArray& Buffer);
 
 enum class TAnswerKind { Ignored, Error, Parameters, Calibration };

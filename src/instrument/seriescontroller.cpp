@@ -38,9 +38,11 @@ const QString MsgGUnreadable = QStringLiteral(
     "Die Antwort des Geräts auf die Parameterabfrage war nicht lesbar.<BR>Kein Impuls ausgelöst.");
 const QString MsgGNoPort =
     QStringLiteral("Die Schnittstelle zum Gerät ließ sich nicht öffnen.<BR>Kein Impuls ausgelöst.");
-const QString MsgGError = QStringLiteral(
-    "Das Gerät hat die Parameterabfrage mit einer Fehlermeldung beantwortet.<BR>Kein Impuls "
-    "ausgelöst.");
+// The device's error text stands between the two parts, so it is still readable when this
+// notice takes its place in the message window.
+const QString MsgGErrorBegin =
+    QStringLiteral("Das Gerät hat die Parameterabfrage mit einer Fehlermeldung beantwortet");
+const QString MsgGErrorEnd = QStringLiteral(".<BR>Kein Impuls ausgelöst.");
 const QString MsgNoCapture =
     QStringLiteral("Nach dem Impuls kamen keine Messdaten vom Oszilloskop.");
 const QString MsgCaptureUnread =
@@ -336,13 +338,21 @@ void TSeriesController::ArmAndFire() {
     Fire = TFire::None;
 }
 
-void TSeriesController::ErrorReported() {
+void TSeriesController::ParameterAnswerOvertaken() {
+    if (!Attached())
+        return;
+    if (Fire == TFire::AwaitingAnswer)
+        FireSince = Now();
+}
+
+void TSeriesController::ErrorReported(const QString& ErrorText) {
     if (!Attached())
         return;
     if (Fire != TFire::AwaitingAnswer)
         return;
-    // The device's own error text is on screen already; this one says that nothing was fired.
-    AbandonFire(MsgGError);
+    // This notice says that nothing was fired, and names the device's error with it.
+    const QString Named = ErrorText.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(ErrorText);
+    AbandonFire(Tr(MsgGErrorBegin) + Named + Tr(MsgGErrorEnd));
 }
 
 void TSeriesController::AbandonFire(const QString& Message) {
@@ -350,7 +360,7 @@ void TSeriesController::AbandonFire(const QString& Message) {
     const bool WasRunning = SeriesRunning && FireRun == SeriesRun;
     if (WasRunning)
         StopSeries();
-    View->ShowSeriesMessage(Tr(Message) + (WasRunning ? Tr(MsgSeriesEnded) : QString()));
+    View->ShowSeriesMessage(Message + (WasRunning ? Tr(MsgSeriesEnded) : QString()));
 }
 
 QString TSeriesController::NoAnswerMessage() const {
@@ -391,7 +401,7 @@ void TSeriesController::CheckTimeouts() {
         if (Device->GAnswered())
             CompleteFire();
         else if (Now() - FireSince >= GAnswerTimeoutMs)
-            AbandonFire(NoAnswerMessage());
+            AbandonFire(Tr(NoAnswerMessage()));
     }
     if (Capture == TCapture::Armed && Now() - CaptureSince >= CaptureTimeoutMs)
         CaptureMissing();

@@ -53,7 +53,9 @@
 //   A firing sends "S" only while its run is live, also when it waited for the capture before;
 //   otherwise it ends without a pulse, noted in the trace. A start command or a pacing tick that
 //   finds a firing of an ended run under way takes it over: its pulse is fired for the new run,
-//   with the setpoints the new run has just sent.
+//   with the setpoints the new run has just sent. The answer to the query sent before those
+//   setpoints belongs to that query and fires nothing: the link asks again after them, and that
+//   answer fires the pulse.
 //   A fault of a firing or a capture ends only its own run: the missing capture of an ended run
 //   is reported, and the series that runs now goes on.
 //   Only the series' own capture, evaluated in the mode the series was started in, moves its step
@@ -193,9 +195,12 @@ public:
     TRunId FiringRun() const { return Fire == TFire::None ? NoRun : FireRun; }
     bool RunIsLive(TRunId Run) const;
 
-    // Events of the device link.
+    // Events of the device link. ErrorText is the device's error as the link showed it.
     void ParameterAnswerParsed();
-    void ErrorReported();
+    // An answer came to a query that a later setpoint command overtook: the answer to the query
+    // sent with that command is still to come, and the firing waits for it its full time.
+    void ParameterAnswerOvertaken();
+    void ErrorReported(const QString& ErrorText = QString());
     void PortLost();
     void CalibrationCompleted();
 
@@ -229,7 +234,7 @@ public:
     TSchuss& Schuss() { return *Shot; }
 
 private:
-    // Ends the firing without a pulse; a running series ends with the message.
+    // Ends the firing without a pulse; a running series ends with the message (translated).
     void AbandonFire(const QString& Message);
     // Why the parameter answer did not come, as far as the link knows.
     QString NoAnswerMessage() const;

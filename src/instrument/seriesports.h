@@ -23,7 +23,7 @@ public:
     virtual bool GAnswered() const = 0;
     // A parameter answer came but could not be read since ClearGAnswered.
     virtual bool GAnswerDropped() const = 0;
-    // Clears both: the answers that count come after this.
+    // Clears both: the answers that count come after this; queries still open are given up.
     virtual void ClearGAnswered() = 0;
     // The port is open; a command that finds it closed tries to open it first.
     virtual bool PortOpen() const = 0;

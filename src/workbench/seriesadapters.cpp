@@ -47,8 +47,7 @@ bool TLinkSeriesDevice::GAnswerDropped() const {
 }
 
 void TLinkSeriesDevice::ClearGAnswered() {
-    Link.GAnswered = false;
-    Link.GAnswerDropped = false;
+    Link.ClearGAnswered();
 }
 
 bool TLinkSeriesDevice::PortOpen() const {

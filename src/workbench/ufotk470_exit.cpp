@@ -109,12 +109,16 @@ void TFoTK470::WriteExitSettings() {
                                    FloatEdit{KeyTransfer_Spannung, EditSpannung_T}})
         WriteSettingFloat(SectionBetriebsart, Entry.Key, SeriesValueDecimals, Entry.Edit->value());
 
-    WriteCalibration(QStringLiteral("ADC_V"), HS4.RangeV, VoltageCalibrationDecimals);
-    WriteCalibration(QStringLiteral("ADC_A"), HS4.RangeA, CurrentCalibrationDecimals);
-    WriteSettingFloat(SectionKalibrierwerte, QStringLiteral("ADC_Vg_Fullrange"),
-                      VoltageCalibrationDecimals, HS4.ActiveRangeVg.Fullrange);
-    WriteSettingFloat(SectionKalibrierwerte, QStringLiteral("ADC_Vg_Offset"),
-                      VoltageCalibrationDecimals, HS4.ActiveRangeVg.Offset);
+    // Without a complete calibration answer in this run the tables hold nominal values, or a
+    // part of a short answer: the device's values stored before are kept.
+    if (HS4.DeviceCalibrated) {
+        WriteCalibration(QStringLiteral("ADC_V"), HS4.RangeV, VoltageCalibrationDecimals);
+        WriteCalibration(QStringLiteral("ADC_A"), HS4.RangeA, CurrentCalibrationDecimals);
+        WriteSettingFloat(SectionKalibrierwerte, QStringLiteral("ADC_Vg_Fullrange"),
+                          VoltageCalibrationDecimals, HS4.ActiveRangeVg.Fullrange);
+        WriteSettingFloat(SectionKalibrierwerte, QStringLiteral("ADC_Vg_Offset"),
+                          VoltageCalibrationDecimals, HS4.ActiveRangeVg.Offset);
+    }
 
     WriteSettingInteger(SectionBetriebsart, KeyMessbereichV, Series.RangeVIndex);
     WriteSettingBool(SectionProgramm, KeyAutoTraceInc, KLSchar->isChecked());

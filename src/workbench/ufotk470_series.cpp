@@ -26,8 +26,11 @@ void TFoTK470::BindSeries() {
         &Link, &TDeviceLink::ParameterAnswered, this, [this] { Series.ParameterAnswerParsed(); },
         Qt::QueuedConnection);
     connect(
-        &Link, &TDeviceLink::DeviceErrorReported, this, [this] { Series.ErrorReported(); },
-        Qt::QueuedConnection);
+        &Link, &TDeviceLink::ParameterAnswerOvertaken, this,
+        [this] { Series.ParameterAnswerOvertaken(); }, Qt::QueuedConnection);
+    connect(
+        &Link, &TDeviceLink::DeviceErrorReported, this,
+        [this](int, const QString& Text) { Series.ErrorReported(Text); }, Qt::QueuedConnection);
     connect(
         &Link, &TDeviceLink::PortFailed, this, [this] { Series.PortLost(); }, Qt::QueuedConnection);
     connect(

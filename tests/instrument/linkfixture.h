@@ -80,18 +80,30 @@ public:
     }
 };
 
-// Every emission of one signal of the link while the log lives, with its number argument (0 for
-// other signals).
+// Every emission of one signal of the link while the log lives, with its first argument when
+// that is a number (0 for other signals), and the text of a signal that carries one.
 class SignalLog : public QList<int> {
 public:
     template <typename Signal> SignalLog(TDeviceLink& Link, Signal Which) {
         Connection = QObject::connect(&Link, Which, [this](auto... Args) {
-            if constexpr (sizeof...(Args) == 0 || !(std::is_arithmetic_v<decltype(Args)> && ...))
+            if constexpr (sizeof...(Args) == 0) {
                 append(0);
-            else
-                append(int(std::get<0>(std::tuple(Args...))));
+            } else {
+                const auto First = std::get<0>(std::tuple(Args...));
+                if constexpr (std::is_arithmetic_v<decltype(First)>)
+                    append(int(First));
+                else
+                    append(0);
+                (
+                    [this](const auto& Arg) {
+                        if constexpr (std::is_convertible_v<decltype(Arg), QString>)
+                            Texts << Arg;
+                    }(Args),
+                    ...);
+            }
         });
     }
+    QStringList Texts;
     ~SignalLog() { QObject::disconnect(Connection); }
     SignalLog(const SignalLog&) = delete;
     SignalLog& operator=(const SignalLog&) = delete;

@@ -3,6 +3,8 @@
 
 #include "linkfixture.h"
 
+#include <deque>
+
 namespace {
 
 const QByteArray ParameterAnswer = "G:250,100,150,100,1500,2,#\r\n";
@@ -16,6 +18,22 @@ QByteArray CalibrationAnswer(int Count, char Separator = ':') {
     }
     return Line + "#\r\n";
 }
+
+// A link of its own for each row of a table: its port, oscilloscope tables and messages.
+struct OwnLink {
+    OwnLink() {
+        Link.View = &View;
+        Link.Wait = [](quint16) {};
+        Link.ShowError = [this](const QString& Text) { Errors << Text; };
+        Link.ShowInfo = [this](const QString& Text) { Infos << Text; };
+    }
+    THS4Binding HS4;
+    ScriptedPort Port;
+    LinkView View;
+    TDeviceLink Link{Port, HS4};
+    QStringList Errors;
+    QStringList Infos;
+};
 
 } // namespace
 
@@ -122,6 +140,8 @@ TEST_F(LinkFixture, ErrorReportsShowTheConfiguredTextOfTheirDigit) {
     const QString Unknown = QStringLiteral("Unbekannter Fehler");
     EXPECT_EQ(Errors, QStringList({"Übertemperatur", "E4", Unknown, Unknown, Unknown, Unknown}));
     EXPECT_EQ(Reported, QList<int>({3, 4, -1, -1, -1, -1}));
+    // The series names the same text in its notice.
+    EXPECT_EQ(Reported.Texts, Errors);
     // Byte by byte, after noise: the "E" that waits makes the letter after it its own, also
     // across a line break.
     for (char Byte : QByteArray("zzEG#\r\nxEK#yE\r\nG#"))
@@ -130,6 +150,46 @@ TEST_F(LinkFixture, ErrorReportsShowTheConfiguredTextOfTheirDigit) {
     EXPECT_FALSE(Link.GAnswered || Link.GAnswerDropped);
     EXPECT_FALSE(HS4.DeviceCalibrated);
     EXPECT_TRUE(Infos.isEmpty());
+}
+
+TEST_F(LinkFixture, AnEWithALetterAfterItIsReportedWhereNoiseWouldHideIt) {
+    const QString Unknown = QStringLiteral("Unbekannter Fehler");
+    struct Case {
+        const char* Name;
+        QByteArray Received;
+        int Reports; // "Unbekannter Fehler" shown
+        bool Parameters;
+    };
+    const Case Cases[] = {
+        {"the rest of the line no report's", "EG:1,2,#", 1, false},
+        {"the same before an answer", "EG:1,2,#\r\n" + ParameterAnswer, 1, true},
+        {"another answer begins before its #", "xEKjunk" + ParameterAnswer, 1, true},
+        {"a line break between", "E\r\nG:1,#", 1, false},
+        {"another letter", "EAx#", 1, false},
+        {"two E", "EEx#", 1, false},
+        // Without a letter after the "E" it is noise, as any other.
+        {"an E before other text", "xEx,9" + ParameterAnswer, 0, true},
+        {"an E before a control character", "E\x01" + ParameterAnswer, 0, true},
+    };
+    for (const Case& Row : Cases)
+        for (const bool Bytewise : {false, true}) {
+            SCOPED_TRACE(std::string(Row.Name) + (Bytewise ? ", byte by byte" : ", whole"));
+            OwnLink Own;
+            ASSERT_TRUE(Own.Link.OpenPort());
+            SignalLog Reported(Own.Link, &TDeviceLink::DeviceErrorReported);
+            if (Bytewise) {
+                for (char Byte : Row.Received)
+                    Own.Port.Deliver(QByteArray(1, Byte));
+            } else {
+                Own.Port.Deliver(Row.Received);
+            }
+            EXPECT_EQ(Own.Errors.join('|').toStdString(),
+                      QStringList(QList<QString>(Row.Reports, Unknown)).join('|').toStdString());
+            EXPECT_EQ(Reported, QList<int>(Row.Reports, -1));
+            EXPECT_EQ(Own.Link.GAnswered, Row.Parameters);
+            EXPECT_FALSE(Own.Link.GAnswerDropped);
+            EXPECT_TRUE(Own.Infos.isEmpty());
+        }
 }
 
 TEST_F(LinkFixture, CalibrationLineWithAnEIsOnlyAnError) {
@@ -331,26 +391,6 @@ TEST_F(LinkFixture, SetpointsOfEachMode) {
         EXPECT_EQ(Link.SetpointUG, Fields.last().toInt());
     }
 }
-
-namespace {
-
-// A link of its own for each row of a table: its port, oscilloscope tables and messages.
-struct OwnLink {
-    OwnLink() {
-        Link.View = &View;
-        Link.Wait = [](quint16) {};
-        Link.ShowError = [this](const QString& Text) { Errors << Text; };
-        Link.ShowInfo = [this](const QString& Text) { Infos << Text; };
-    }
-    THS4Binding HS4;
-    ScriptedPort Port;
-    LinkView View;
-    TDeviceLink Link{Port, HS4};
-    QStringList Errors;
-    QStringList Infos;
-};
-
-} // namespace
 
 TEST_F(LinkFixture, ShortCalibrationIsReportedOncePerWait) {
     // K: the calibration is requested, s: a short answer arrives, c: a complete one.
@@ -613,4 +653,148 @@ TEST_F(LinkFixture, TextWithoutAnswerEndIsCappedAndTheNextAnswerIsRead) {
     // Up to the limit the text waits for its "#".
     Port.Deliver(QByteArray(RxBufferLimit, 'x'));
     EXPECT_EQ(Link.RxBuffer.size(), RxBufferLimit);
+}
+
+namespace {
+
+// The device behind a link, as the line shows it: it takes the commands in the order written,
+// and answers each "G" with the setpoints in force when it took the query; the test hands out
+// the answers, the oldest first.
+struct QueryingDevice {
+    explicit QueryingDevice(OwnLink& Own) : Own(Own) {}
+    // Takes what the link has written since.
+    void Take() {
+        const QList<QByteArray> Commands = Own.Port.Written.mid(Read).split(';');
+        Read = Own.Port.Written.size();
+        for (const QByteArray& Command : Commands) {
+            if (Command.startsWith('P'))
+                InForce = Command.mid(1).split(',').first().toInt();
+            else if (Command == "G")
+                Answers.push_back(InForce);
+        }
+    }
+    void AnswerOldest() {
+        const qint32 Current = Answers.front();
+        Answers.pop_front();
+        Own.Port.Deliver("G:" + QByteArray::number(Current) + ",100,150,100,1500,2,#\r\n");
+        Take();
+    }
+    OwnLink& Own;
+    qsizetype Read = 0;
+    qint32 InForce = 0;
+    std::deque<qint32> Answers;
+};
+
+// Every order of a query, the setpoint command of a newer run and the device's answers.
+void EveryOrder(std::string& Order, bool Asked, bool Set, int Waiting,
+                std::vector<std::string>& Orders) {
+    if (Asked && Set && Waiting == 0) {
+        Orders.push_back(Order);
+        return;
+    }
+    const auto Step = [&](char Event, bool NowAsked, bool NowSet, int NowWaiting) {
+        Order.push_back(Event);
+        EveryOrder(Order, NowAsked, NowSet, NowWaiting, Orders);
+        Order.pop_back();
+    };
+    if (!Asked)
+        Step('G', true, Set, Waiting + 1);
+    // A setpoint command while a query is open brings a query of its own with it.
+    if (!Set)
+        Step('P', Asked, true, Waiting > 0 ? Waiting + 1 : Waiting);
+    if (Waiting > 0)
+        Step('A', Asked, Set, Waiting - 1);
+}
+
+} // namespace
+
+// An answer belongs to the query it answers: one asked before a newer run's setpoint command
+// went out tells of setpoints gone, and is not taken as the device's state.
+TEST(DeviceLinkOrders, AnswerToAQueryANewerRunOvertookChangesNothing) {
+    std::vector<std::string> Orders;
+    std::string Order;
+    EveryOrder(Order, false, false, 0, Orders);
+    ASSERT_EQ(Orders.size(), 3u); // GPAA (with the query the setpoints bring), GAP, PGA
+    for (const std::string& Events : Orders) {
+        SCOPED_TRACE(Events);
+        OwnLink Own;
+        QueryingDevice Device(Own);
+        Own.View.Mode = 1; // an output series
+        ASSERT_TRUE(Own.Link.OpenPort());
+        // The run before set 30 A, and the device holds them.
+        Own.Link.SendSetpoints(300, 1500);
+        Device.Take();
+        SignalLog Overtaken(Own.Link, &TDeviceLink::ParameterAnswerOvertaken);
+        // What each answer applied found as the setpoint of the run.
+        QList<std::pair<double, qint32>> Applied;
+        QObject::connect(&Own.Link, &TDeviceLink::ParameterAnswered, [&] {
+            Applied.push_back({Own.View.Edits.LastStrom, Own.Link.SetpointI});
+        });
+        bool Overtook = false;
+        for (char Event : Events) {
+            switch (Event) {
+            case 'G':
+                Own.Link.SendCmd(QStringLiteral("G"));
+                break;
+            case 'P':
+                Overtook = !Device.Answers.empty();
+                Own.Link.SendSetpoints(100, 1500);
+                break;
+            case 'A':
+                Device.AnswerOldest();
+                break;
+            }
+            Device.Take();
+        }
+        // The mode stays; every answer taken told of the setpoints in force; the device holds
+        // 10 A now, and the edits show what the last answer taken reported.
+        EXPECT_TRUE(Own.View.ModeSwitches.isEmpty());
+        ASSERT_FALSE(Applied.isEmpty());
+        for (const auto& [Shown, Setpoint] : Applied)
+            EXPECT_DOUBLE_EQ(Shown * 10, Setpoint);
+        EXPECT_TRUE(Own.Link.GAnswered);
+        EXPECT_EQ(Overtaken.size(), Overtook ? 1 : 0);
+        EXPECT_EQ(Applied.size(), 1);
+        // An overtaken query is asked again right after the setpoints that overtook it.
+        EXPECT_EQ(Own.Port.Written.count("G;"), Overtook ? 2 : 1);
+        if (Overtook) {
+            EXPECT_TRUE(Own.Port.Written.endsWith("P100,100,150,100,1500;G;"));
+            EXPECT_DOUBLE_EQ(Own.View.Edits.LastStrom, 10.0);
+            EXPECT_EQ(Own.View.Trace.count(
+                          "Parameterantwort auf eine überholte Abfrage, nicht übernommen"),
+                      1);
+        }
+    }
+}
+
+// Queries whose answers can no longer come are not waited for: a port opened anew, or a new
+// query after the time a firing gives its answer.
+TEST(DeviceLinkOrders, QueriesGivenUpAreNotCountedAgainstLaterAnswers) {
+    struct Case {
+        const char* Name;
+        std::function<void(TDeviceLink&)> GiveUp;
+    };
+    const Case Cases[] = {
+        {"port closed and opened",
+         [](TDeviceLink& Link) {
+             Link.ClosePort();
+             Link.OpenPort();
+         }},
+        {"a new query", [](TDeviceLink& Link) { Link.ClearGAnswered(); }},
+    };
+    for (const Case& Row : Cases) {
+        SCOPED_TRACE(Row.Name);
+        OwnLink Own;
+        Own.View.Mode = 1;
+        ASSERT_TRUE(Own.Link.OpenPort());
+        Own.Link.SendCmd(QStringLiteral("G")); // its answer is lost on the line
+        Row.GiveUp(Own.Link);
+        Own.Link.SendSetpoints(100, 1500);
+        Own.Link.SendCmd(QStringLiteral("G"));
+        Own.Port.Deliver("G:100,100,150,100,1500,2,#");
+        EXPECT_TRUE(Own.Link.GAnswered);
+        EXPECT_DOUBLE_EQ(Own.View.Edits.LastStrom, 10.0);
+        // The setpoints went out with nothing open: no query of their own.
+        EXPECT_EQ(Own.Port.Written.count("G;"), 2);
+    }
 }

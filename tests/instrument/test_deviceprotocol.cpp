@@ -89,9 +89,22 @@ TEST(DeviceProtocol, AnAnswerBeginsAtItsLetterAndHoldsWhatItsKindHolds) {
         {"xxEG#", {"EG#"}, 2, ""},
         {"EEG#", {"EG#"}, 1, ""},
         {"EK,1,2,#", {"EK,1,2,#"}, 0, ""},
-        {"EG:1,2,#", {}, 8, ""},
         {"zzEG", {}, 2, "EG"},
         {"zzE", {}, 2, "E"},
+        // An "E" with a letter after it stays an error report where the rest would be noise;
+        // its letter goes with it.
+        {"EG:1,2,#", {"EG#"}, 6, ""},
+        {"EG:1,2,#K:5,#", {"EG#", "K:5,#"}, 6, ""},
+        {"xxEKjunkG:1,#", {"EK#", "G:1,#"}, 6, ""},
+        {"E\r\nG:1,2,#", {"EG#"}, 6, ""},
+        {"EAx#", {"EA#"}, 2, ""},
+        {"EEx#", {"EE#"}, 2, ""},
+        {"EEG:1,x#", {"EG#"}, 6, ""},
+        {"EGzz", {}, 0, "EGzz"},
+        {"EGzzK:1", {"EG#"}, 2, "K:1"},
+        // An "E" before anything else, or before the "E" of a report kept, is still noise.
+        {"xEx,G:1,#", {"G:1,#"}, 4, ""},
+        {"E\x01G:1,#", {"G:1,#"}, 2, ""},
     };
     for (const Case& Row : Cases) {
         QByteArray Buffer = Row.Received;
@@ -104,6 +117,19 @@ TEST(DeviceProtocol, AnAnswerBeginsAtItsLetterAndHoldsWhatItsKindHolds) {
         EXPECT_EQ(Answers, Row.Answers) << Received;
         EXPECT_EQ(Noise, Row.Noise) << Received;
         EXPECT_EQ(Buffer, Row.Left) << Received;
+        // Byte by byte as the link takes them: the same answers, noise and rest.
+        QByteArray Waiting;
+        QList<QByteArray> ByteAnswers;
+        qsizetype ByteNoise = 0;
+        for (char Byte : Row.Received) {
+            Waiting += Byte;
+            while (const std::optional<QByteArray> Answer = TakeAnswer(Waiting, ByteNoise))
+                ByteAnswers << *Answer;
+            ByteNoise += DropNoiseBeforeAnswer(Waiting);
+        }
+        EXPECT_EQ(ByteAnswers, Row.Answers) << Received << " byte by byte";
+        EXPECT_EQ(ByteNoise, Row.Noise) << Received << " byte by byte";
+        EXPECT_EQ(Waiting, Row.Left) << Received << " byte by byte";
     }
 }
 

@@ -592,11 +592,13 @@ TEST_F(SeriesFixture, PulseWithoutAnAnswerNamesTheCauseAfterTheSameTimeLimit) {
 TEST_F(SeriesFixture, ErrorReportInsteadOfTheParameterAnswerFiresNothing) {
     view.Mode = ModeManualShot;
     series.StartStopSeries();
-    series.ErrorReported();
+    series.ErrorReported(QStringLiteral("Übertemperatur"));
     EXPECT_EQ(series.State(), TState::Idle);
     EXPECT_FALSE(device.Sent.contains("S"));
-    ASSERT_EQ(view.Messages.size(), 1);
-    EXPECT_TRUE(view.Messages[0].contains("Fehlermeldung"));
+    // The notice takes the error's place in the message window: it names the device's error.
+    EXPECT_EQ(view.Messages,
+              QStringList({"Das Gerät hat die Parameterabfrage mit einer Fehlermeldung beantwortet "
+                           "(Übertemperatur).<BR>Kein Impuls ausgelöst."}));
     // An error report between pulses is the link's alone.
     series.ErrorReported();
     EXPECT_EQ(view.Messages.size(), 1);

@@ -38,13 +38,31 @@ protected:
             ++firing;
     }
     int pulses() const { return bench->logEntries(QStringLiteral("PULSE")).size(); }
+    // The parameter requests the device got that count, and the pulses: a "G" that a setpoint
+    // command overtook before its answer reached the program is asked again right after that
+    // command, and only the later "G" fires ("G P G S"); one answered before ("G P S") fires.
+    QStringList requestsAndPulses() const {
+        QStringList Order;
+        bool AfterSetpoints = false; // a setpoint command came right after a "G"
+        for (const QString& Command : commands()) {
+            const QString Kind = Command.left(1);
+            if (Kind == QLatin1String("P")) {
+                AfterSetpoints = Order.value(Order.size() - 1) == QLatin1String("G");
+                continue;
+            }
+            if (Kind == QLatin1String("G") && AfterSetpoints)
+                Order.removeLast();
+            if (Kind == QLatin1String("G") || Kind == QLatin1String("S")) {
+                Order << Kind;
+                AfterSetpoints = false;
+            }
+        }
+        return Order;
+    }
     // Each "G" the device got is followed by exactly one pulse before the next "G", or by none
     // where the firing ended with a message.
     void expectEveryRequestFiredOnce() {
-        QStringList Order;
-        for (const QString& Command : commands())
-            if (Command == QLatin1String("G") || Command == QLatin1String("S"))
-                Order << Command;
+        const QStringList Order = requestsAndPulses();
         int Requests = 0;
         int Unfired = 0;
         int Unrequested = 0;
@@ -63,7 +81,7 @@ protected:
     // Every manual shot that found no pulse under way fired one; the others joined that pulse.
     void expectAPulseForEveryFiringPress() {
         EXPECT_EQ(pulses(), firing);
-        EXPECT_EQ(commands().count(QStringLiteral("G")), firing);
+        EXPECT_EQ(requestsAndPulses().count(QStringLiteral("G")), firing);
     }
     int firing = 0;
     // Nothing fired or captured is outstanding, and every pulse fired has become a point.

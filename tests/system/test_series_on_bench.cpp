@@ -158,6 +158,26 @@ INSTANTIATE_TEST_SUITE_P(
                              {QStringLiteral("antwortet nicht"), QStringLiteral("Fehlermeldung")}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// The notice that follows the device's error report, and takes its place in the one message
+// window, names the error as configured, so the operator can still read it.
+TEST_F(SeriesOnBench, NoticeAfterAnErrorReportNamesTheDevicesError) {
+    start({QStringLiteral("--error-answer=G3")},
+          {QStringLiteral("[Fehlercodes]"), QStringLiteral("Fehlertext_3=Übertemperatur")});
+    window->StartStopSeries();
+    ASSERT_TRUE(waitFor([this] { return messageContains("Fehlermeldung"); }, SeriesMs))
+        << messages.join(" | ").toStdString();
+    const QStringList Notices = messages.filter(QStringLiteral("Fehlermeldung"));
+    ASSERT_EQ(Notices.size(), 1) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(Notices[0].contains(QStringLiteral("Fehlermeldung beantwortet (Übertemperatur).")))
+        << Notices[0].toStdString();
+    EXPECT_TRUE(Notices[0].contains(QStringLiteral("Kein Impuls ausgelöst")))
+        << Notices[0].toStdString();
+    // The error itself was shown just before.
+    const qsizetype Error = messages.indexOf(QStringLiteral("Übertemperatur"));
+    EXPECT_GE(Error, 0) << messages.join(" | ").toStdString();
+    EXPECT_LT(Error, messages.indexOf(Notices[0]));
+}
+
 TEST_F(SeriesOnBench, PortThatCannotBeOpenedAgainIsNamedAsSuch) {
     start({QStringLiteral("--close-after-pulses=1")}, {});
     window->StartStopSeries();

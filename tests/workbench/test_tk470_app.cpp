@@ -61,6 +61,8 @@ TEST_F(MainWindowFixture, MainRoutineRunsTheWindowsUntilTheExit) {
         Inside.Caption = ShownCaption(*FoTK470);
         Inside.Title = ApplicationTitleText();
         FoTK470->Wait = recordingWait();
+        // Calibrated, so the exit writes the calibration too: the sign that it ran.
+        FoTK470->HS4.DeviceCalibrated = true;
         FoTK470->ExitBtn->click();
     });
     RunMainRoutine(*qApp);

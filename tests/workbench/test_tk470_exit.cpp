@@ -4,6 +4,7 @@
 #include "tk470_fixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,6 +23,15 @@ namespace {
 void PressKey(QWidget* Target, int Key) {
     QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier);
     QApplication::sendEvent(Target, &Press);
+}
+
+// Processes events until Condition holds or TimeoutMs has passed.
+bool waitFor(const std::function<bool()>& Condition, int TimeoutMs = 10000) {
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Condition() && Clock.elapsed() < TimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return Condition();
 }
 
 } // namespace
@@ -298,4 +308,68 @@ TEST_F(ExitTraceTest, TheTraceTakesNoLinesOnceTheExitHasBegun) {
     ASSERT_TRUE(ProgramClosing);
     window->UpdateAxes();
     EXPECT_EQ(window->Debugmemo->toPlainText().toStdString(), "Progend");
+}
+
+// The calibration a real device gave in an earlier run stays in the settings until this run has
+// received one of its own: an exit before it (or after only a short answer) keeps it.
+TEST_F(WindowLinkFixture, ExitKeepsTheStoredCalibrationUntilTheDeviceSentAComplete) {
+    // Values of a real device, each unlike the built-in nominal one.
+    const QStringList Stored = {
+        "ADC_V0_Fullrange=2,0012",  "ADC_V0_Offset=-0,0480",    "ADC_V1_Fullrange=4,0021",
+        "ADC_V1_Offset=0,0350",     "ADC_V2_Fullrange=10,0037", "ADC_V2_Offset=-0,0220",
+        "ADC_V3_Fullrange=20,0054", "ADC_V3_Offset=0,0500",     "ADC_A0_Fullrange=100,3",
+        "ADC_A0_Offset=-2,0",       "ADC_A1_Fullrange=200,6",   "ADC_A1_Offset=1,5",
+        "ADC_A2_Fullrange=401,1",   "ADC_A2_Offset=-1,2",       "ADC_A3_Fullrange=801,9",
+        "ADC_A3_Offset=1,8",        "ADC_Vg_Fullrange=20,0043", "ADC_Vg_Offset=-0,0100"};
+    // This run's device: values unlike both.
+    QByteArray Answer = "K:";
+    for (int Index = 0; Index < 18; ++Index)
+        Answer += QByteArray::number(Index % 2 == 0 ? 30000 + Index : -(Index + 1)) + ',';
+    struct Case {
+        const char* Name;
+        QByteArray Received;
+        bool Written;
+    };
+    const Case Cases[] = {
+        {"no calibration answer", "", false},
+        {"a short answer", Answer.left(Answer.lastIndexOf(',', Answer.size() - 2) + 1) + "#\r\n",
+         false},
+        {"a complete answer", Answer + "#\r\n", true},
+    };
+    for (const Case& Row : Cases) {
+        SCOPED_TRACE(Row.Name);
+        ProgramClosing = false;
+        hs4 = std::make_unique<THS4Binding>();
+        link = std::make_unique<TDeviceLink>(*tkport, *hs4);
+        link->Wait = [](quint16) {};
+        link->ShowInfo = [](const QString&) {};
+        writeSettings(QStringList{"[COMPort]", "Port=" + device->linkPath(), "[Kalibrierwerte]"} +
+                      Stored);
+        create();
+        ASSERT_TRUE(link->OpenPort());
+        if (!Row.Received.isEmpty()) {
+            bool Answered = false;
+            const auto Watch = QObject::connect(link.get(), &TDeviceLink::CalibrationAnswered,
+                                                [&Answered] { Answered = true; });
+            device->write(Row.Received);
+            EXPECT_TRUE(waitFor([&Answered] { return Answered; }));
+            QObject::disconnect(Watch);
+        }
+        EXPECT_EQ(hs4->DeviceCalibrated, Row.Written);
+        window->StoreSettingsAndClose();
+        ASSERT_TRUE(ProgramClosing);
+        for (const QString& Line : Stored) {
+            const QString Key = Line.section(u'=', 0, 0);
+            const std::optional<QString> Value = onDisk("Kalibrierwerte", Key);
+            if (Row.Written)
+                EXPECT_NE(Value, Line.section(u'=', 1)) << Key.toStdString();
+            else
+                EXPECT_EQ(Value, Line.section(u'=', 1)) << Key.toStdString();
+        }
+        if (Row.Written) {
+            EXPECT_EQ(onDisk("Kalibrierwerte", "ADC_V0_Fullrange"), "3,0000");
+            EXPECT_EQ(onDisk("Kalibrierwerte", "ADC_A2_Fullrange"), "3001,2");
+        }
+        window.reset();
+    }
 }

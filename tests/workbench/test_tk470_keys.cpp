@@ -437,7 +437,8 @@ TEST_F(KeyCommandTest, CommandKeysDoWhatTheyStandFor) {
              EXPECT_EQ(points(window->ChartSeries(6)), Measured);
              EXPECT_EQ(window->ChartSeries(6)->name(), "Kurve");
          }},
-        {"End", Qt::Key_End, "Progend", [] {},
+        // Calibrated, so the exit writes the calibration too: the sign that it ran.
+        {"End", Qt::Key_End, "Progend", [this] { hs4->DeviceCalibrated = true; },
          [this] {
              EXPECT_TRUE(ProgramClosing);
              EXPECT_FALSE(window->isVisible());

@@ -186,6 +186,8 @@ TEST_F(MainWindowFixture, ExitStoresSeriesValuesAndCalibrationWithTheirDecimals)
     writeSettings({});
     create();
     window->show();
+    // The device's calibration answer came, and left the built-in values.
+    hs4->DeviceCalibrated = true;
     PressKey(window.get(), Qt::Key_End);
     ASSERT_TRUE(ProgramClosing);
     const std::vector<Expected> Written = {
@@ -293,6 +295,7 @@ TEST_F(MainWindowFixture, ExitWritesEveryChangedValueUnderItsExactSectionAndKey)
     }
     W.HS4.ActiveRangeVg.Fullrange = 19.8765;
     W.HS4.ActiveRangeVg.Offset = 0.0321;
+    W.HS4.DeviceCalibrated = true; // as the device's calibration answer left them
     W.KLSchar->setChecked(false);
     W.Farbeansteigend = 11;
     W.Farbeabfallend = 12;
