@@ -5,6 +5,10 @@
 #include <limits>
 #include <optional>
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
 #include "qnlib_str.h"
 
 namespace {
@@ -161,4 +165,37 @@ QAbstractSpinBox::StepEnabled TIntegerSpinEdit::stepEnabled() const {
 void TakeTypedNumbers(QWidget* Window) {
     for (QAbstractSpinBox* Field : Window->findChildren<QAbstractSpinBox*>())
         Field->interpretText();
+}
+
+namespace {
+
+// The number field Widget belongs to: itself or the field whose line it is.
+QAbstractSpinBox* numberFieldOf(QWidget* Widget) {
+    for (QWidget* At = Widget; At != nullptr && !At->isWindow(); At = At->parentWidget())
+        if (auto* Field = qobject_cast<QAbstractSpinBox*>(At))
+            return Field;
+    return nullptr;
+}
+
+} // namespace
+
+void TakeFocusedNumber(QWidget* Window, QWidget* Clicked) {
+    QAbstractSpinBox* Field = numberFieldOf(Window->focusWidget());
+    if (Field == nullptr || Field->isReadOnly())
+        return;
+    if (Clicked != nullptr && numberFieldOf(Clicked) == Field)
+        return;
+    Field->interpretText();
+}
+
+bool IsTextField(QWidget* Widget) {
+    if (Widget == nullptr || numberFieldOf(Widget) != nullptr)
+        return false;
+    if (const auto* Line = qobject_cast<const QLineEdit*>(Widget))
+        return !Line->isReadOnly();
+    if (const auto* Text = qobject_cast<const QPlainTextEdit*>(Widget))
+        return !Text->isReadOnly();
+    if (const auto* Text = qobject_cast<const QTextEdit*>(Widget))
+        return !Text->isReadOnly();
+    return false;
 }

@@ -55,3 +55,12 @@ protected:
 // Takes over what was typed into the number fields inside Window, as leaving each field would:
 // a dialog's OK calls it so that it reads the values the fields then hold and show.
 void TakeTypedNumbers(QWidget* Window);
+
+// Takes over what was typed into the number field of Window that holds the cursor, as leaving it
+// would, so that a command run meanwhile reads, shows and writes the number the program uses. A
+// click into that field itself (its arrows) leaves the typing as it is.
+void TakeFocusedNumber(QWidget* Window, QWidget* Clicked = nullptr);
+
+// A field the operator types text into (a line or text edit that is not read-only), other than
+// the line of a number field. Widget may be null.
+bool IsTextField(QWidget* Widget);

@@ -25,6 +25,7 @@
 
 #include "bspolyglotun.h"
 #include "charteditor.h"
+#include "numberfields.h"
 #include "pathlabel.h"
 #include "qnlib_ini.h"
 #include "qnlib_str.h"
@@ -725,6 +726,13 @@ void TFoTK470::resizeEvent(QResizeEvent* Event) {
 bool TFoTK470::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::Resize && Watched == XYChart)
         PlaceChartOverlays();
+    // A button, the status light or the chart's menu reads the number fields at once, and a
+    // click does not take the cursor out of the field being typed into: settle that field first.
+    if (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick) {
+        auto* Widget = qobject_cast<QWidget*>(Watched);
+        if (Widget != nullptr && Widget->window() == this)
+            TakeFocusedNumber(this, Widget);
+    }
     // Every key press is preceded by its shortcut check: a key seen after it is a new key.
     if (Event->type() == QEvent::ShortcutOverride)
         KeyInDelivery = nullptr;

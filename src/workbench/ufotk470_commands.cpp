@@ -15,6 +15,7 @@
 
 #include <qcustomplot.h>
 
+#include "numberfields.h"
 #include "qninit.h"
 #include "qnlib_ini.h"
 #include "qnlib_msg.h"
@@ -55,72 +56,61 @@ void TFoTK470::BindCommandEvents() {
 
 bool TFoTK470::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
     auto Trace = [this](const QString& Text) { AddDebugLine(TranslateText(Text)); };
-    bool Handled = false;
-    switch (Key) {
-    case Qt::Key_F1:
+    const TKeyAction Action =
+        KeyAction(Key, Shift, GetBetriebsart() > ModeManual, IsTextField(focusWidget()));
+    // The command reads the number the field holding the cursor shows once it is left.
+    if (Action.Command != TKeyCommand::None)
+        TakeFocusedNumber(this);
+    switch (Action.Command) {
+    case TKeyCommand::ToggleTrace:
         Debugmemo->setVisible(Debugmemo->isHidden());
         if (!Debugmemo->isHidden() && !DebugModus)
             Debugmemo->appendPlainText(DebugmodeIsOff);
-        Handled = true;
         break;
-    case Qt::Key_F2:
+    case TKeyCommand::RawView:
         OriginalBtnClick();
         break;
-    case Qt::Key_F3:
+    case TKeyCommand::Save:
         Trace(TraceSpeichern);
         SaveAllKennlinien();
-        Handled = true;
         break;
-    case Qt::Key_F4:
+    case TKeyCommand::Print:
         Trace(TraceDrucken);
         PrintKennlinien();
-        Handled = true;
         break;
-    case Qt::Key_F5:
+    case TKeyCommand::Setup:
         Trace(TraceSetup);
         RunSetup();
-        Handled = true;
         break;
-    case Qt::Key_Insert:
+    case TKeyCommand::StoreCurve:
         Trace(TraceTrace);
         StoreTrace();
-        Handled = true;
         break;
-    case Qt::Key_Space: {
-        const QWidget* Active = focusWidget();
-        if (Active != editTestname && Active != EditKennlinientitle)
-            XYChart->setFocus();
+    case TKeyCommand::StartStop:
+        XYChart->setFocus();
         if (!Series.Paused) {
             Trace(TraceStartStop);
             StartStopSeries();
         }
-        Handled = true;
         break;
-    }
-    case Qt::Key_End:
+    case TKeyCommand::Exit:
         Trace(TraceProgend);
         StoreSettingsAndClose();
-        Handled = true;
         break;
-    case Qt::Key_Delete:
-        if (Shift.testFlag(Qt::ControlModifier)) {
-            Trace(TraceClear);
-            ClearShotAndKennwerte();
-            Handled = true;
-        }
+    case TKeyCommand::Clear:
+        Trace(TraceClear);
+        ClearShotAndKennwerte();
         break;
-    case Qt::Key_P:
-        if (GetBetriebsart() > ModeManual) {
-            Trace(TracePause);
-            Series.TogglePause();
-            Handled = true;
-        }
-        Pausenpanel->setVisible(Series.Paused);
+    case TKeyCommand::Pause:
+        Trace(TracePause);
+        Series.TogglePause();
         break;
-    default:
+    case TKeyCommand::None:
         break;
     }
-    return Handled;
+    if (Key == Qt::Key_P)
+        Pausenpanel->setVisible(Series.Paused);
+    return Action.Handled;
 }
 
 void TFoTK470::StatusLedClick() {
@@ -159,8 +149,10 @@ void TFoTK470::testpfadButtonClick() {
     DataPath = Folder;
     testpfad->setText(Folder);
     WriteSettingString(SectionPATH, KeyDataPath, Folder);
+    // The test's folder as the save button names it, so a restart finds the test where its files
+    // are.
     WriteSettingString(SectionProgramm, KeyLetzterVersuchsPfad,
-                       Folder + u'/' + editTestname->text());
+                       TestFolderName(Folder, editTestname->text()));
     WriteSettingInteger(SectionProgramm, KeyLetzteVersuchsNr, EditKennlinienNr->value());
 }
 

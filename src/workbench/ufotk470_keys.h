@@ -4,6 +4,7 @@
 // reads them; the exit writes a part of them back.
 
 #include <QString>
+#include <QtCore/qnamespace.h>
 
 namespace tk470keys {
 
@@ -133,6 +134,70 @@ inline const QString FormKeyFoTk470 = QStringLiteral("FoTk470");
 // "Name_07", "Farbe_12": a series key with its index in two digits.
 inline QString SeriesKey(const QString& Prefix, int Index) {
     return Prefix + QString::number(Index).rightJustified(2, u'0');
+}
+
+// The main window's keyboard commands: what a key does wherever the focus is.
+enum class TKeyCommand {
+    None,
+    ToggleTrace, // F1
+    RawView,     // F2
+    Save,        // F3
+    Print,       // F4
+    Setup,       // F5
+    StoreCurve,  // Insert
+    StartStop,   // Space
+    Exit,        // End
+    Clear,       // Ctrl+Delete
+    Pause,       // P in the series modes
+};
+
+struct TKeyAction {
+    TKeyCommand Command = TKeyCommand::None;
+    // The key stops at the window: the focused control does not get it.
+    bool Handled = false;
+};
+
+// A blank or a letter: in a field the operator types text into, these keys are that text.
+inline bool IsTextKey(int Key) {
+    return Key == Qt::Key_Space || (Key >= Qt::Key_A && Key <= Qt::Key_Z);
+}
+
+// The command of a key. In a text field a blank or a letter is text, never a command: a key meant
+// as a letter must not fire a pulse, start, stop or pause a series. Other modifiers than Ctrl with
+// Delete make no difference.
+inline TKeyAction KeyAction(int Key, Qt::KeyboardModifiers Shift, bool SeriesMode,
+                            bool InTextField) {
+    if (InTextField && IsTextKey(Key))
+        return {};
+    switch (Key) {
+    case Qt::Key_F1:
+        return {TKeyCommand::ToggleTrace, true};
+    // The x-t view leaves the key to the focused control as well.
+    case Qt::Key_F2:
+        return {TKeyCommand::RawView, false};
+    case Qt::Key_F3:
+        return {TKeyCommand::Save, true};
+    case Qt::Key_F4:
+        return {TKeyCommand::Print, true};
+    case Qt::Key_F5:
+        return {TKeyCommand::Setup, true};
+    case Qt::Key_Insert:
+        return {TKeyCommand::StoreCurve, true};
+    case Qt::Key_Space:
+        return {TKeyCommand::StartStop, true};
+    case Qt::Key_End:
+        return {TKeyCommand::Exit, true};
+    case Qt::Key_Delete:
+        if (Shift.testFlag(Qt::ControlModifier))
+            return {TKeyCommand::Clear, true};
+        return {};
+    case Qt::Key_P:
+        if (SeriesMode)
+            return {TKeyCommand::Pause, true};
+        return {};
+    default:
+        return {};
+    }
 }
 
 } // namespace tk470keys

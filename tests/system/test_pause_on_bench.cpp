@@ -41,7 +41,8 @@ TEST_F(KeysOnBench, OutputSeriesPausedAndResumedWithPFiresEveryPulseOnceInOrder)
             ++PausedTicks;
         Tick();
     };
-    window->editTestname->setFocus();
+    // The keys act on the chart; in a text field Space and P would be text.
+    window->XYChart->setFocus();
 
     press(Qt::Key_Space);
     ASSERT_TRUE(window->Series.SeriesRunning);

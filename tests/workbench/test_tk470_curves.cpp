@@ -7,9 +7,12 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 
+#include "thdtimer.h"
 #include "tk470_widgets.h"
+#include "typing.h"
 
 namespace {
 
@@ -333,4 +336,57 @@ TEST_F(CurveFixture, ClearAtStartChoiceSurvivesARestart) {
     window.reset();
     create();
     EXPECT_FALSE(window->loeschenbeimstart->isChecked());
+}
+
+// Insert pressed while the cursor is still in the voltage field: the curve is titled and its
+// files named with the voltage the program uses, which the field then shows.
+TEST_F(CurveFixture, InsertInAFieldStillBeingTypedUsesTheNumberTheFieldHoldsOnceLeft) {
+    struct Case {
+        const char* Name;
+        qint32 Mode;
+        const char* Field;
+        const char* Typed;
+        double Used;
+        const char* Shown;
+        const char* Title;
+        const char* File; // without its extension
+    };
+    const Case Cases[] = {
+        {"gate voltage beyond its range", ModeManual, "EditGateSpannung", "25", 20.0, "20",
+         "Ugate = 20 V", "K01 (UGATE20V)"},
+        {"gate voltage with a point", ModeManual, "EditGateSpannung", "1.000", 1.0, "1",
+         "Ugate = 1 V", "K01 (UGATE1V)"},
+        {"target voltage with a point", ModeTransfer, "EditSpannung_T", "2.5", 2.5, "2,5",
+         "Uce = 2,5 V", "K01 (UCE25V)"},
+    };
+    int Run = 0;
+    for (const Case& Row : Cases) {
+        SCOPED_TRACE(Row.Name);
+        TFoTK470& W = open({"[Programm]", "SpeichernSofort=true"});
+        W.Startuptimer->setEnabled(false);
+        W.show();
+        ASSERT_TRUE(testutil::activate(&W));
+        W.EditBetriebsart->setCurrentIndex(Row.Mode);
+        const QString Test = QStringLiteral("Reihe%1").arg(++Run);
+        W.editTestname->setText(Test);
+        addPoints({{1, 1}, {2, 2}});
+        auto* Field = W.findChild<QDoubleSpinBox*>(QString::fromLatin1(Row.Field));
+        ASSERT_NE(Field, nullptr);
+        testutil::typeInto(Field, QString::fromLatin1(Row.Typed));
+        ASSERT_TRUE(Field->hasFocus());
+        slotAnswer = SlotAnswer{};
+        QTest::keyClick(Field, Qt::Key_Insert);
+        ASSERT_EQ(dialogsShown, Run);
+        EXPECT_EQ(proposedTitle.toStdString(), Row.Title);
+        EXPECT_EQ(W.ChartSeries(2)->name().toStdString(), Row.Title);
+        EXPECT_EQ(Field->text().toStdString(), Row.Shown);
+        EXPECT_DOUBLE_EQ(Field->value(), Row.Used);
+        const QString File = QString::fromLatin1(Row.File);
+        EXPECT_EQ(QDir(testFolder(Test.toUpper()))
+                      .entryList(QDir::Files, QDir::Name)
+                      .join(u' ')
+                      .toStdString(),
+                  (File + ".csv " + File + ".jpg").toStdString());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    }
 }

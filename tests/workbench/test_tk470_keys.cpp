@@ -15,6 +15,7 @@
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <qcustomplot.h>
@@ -22,8 +23,10 @@
 #include "pathlabel.h"
 #include "qnlib_msg.h"
 #include "qnlib_pfaddlg.h"
+#include "series_fakes.h"
 #include "thdtimer.h"
 #include "tk470_widgets.h"
+#include "typing.h"
 #include "ufooriginal.h"
 #include "ufoscopesetup.h"
 
@@ -123,6 +126,10 @@ protected:
         savedDebug = DebugModus;
         DebugModus = true;
         writeSettings({});
+        start();
+    }
+    // The window created anew from the settings file, as at a start of the program.
+    void start() {
         create().show();
         // The instrument's start would put its own messages beside the commands' under a slow
         // test; these tests are about the keys alone.
@@ -131,9 +138,10 @@ protected:
         window->Prompts.AskYesNo = [](const QString&) { return false; };
         window->Prompts.InputText = [](const QString&, QString&) { return false; };
         window->Prompts.ShowInfoMessage = [](const QString&) {};
-        window->Prompts.ShowErrorMessage = [](const QString&) {};
+        window->Prompts.ShowErrorMessage = [this](const QString& Text) { errors.append(Text); };
         window->Prompts.ShowTraceDialog = [](TFoTrace&, const QPoint&) { return false; };
     }
+    QStringList errors;
     void TearDown() override {
         DebugModus = savedDebug;
         MainWindowFixture::TearDown();
@@ -153,6 +161,8 @@ TEST_F(KeyTableTest, HandledKeysStopAtTheWindowAndUnhandledOnesReachTheControl) 
         qint32 Mode;
         bool Handled;
         const char* Trace; // "" when the key writes no trace line
+        // A blank or a letter: in the test-name edit it is text, neither handled nor traced.
+        bool Text = false;
     };
     const Qt::KeyboardModifiers None = Qt::NoModifier;
     const Case Cases[] = {
@@ -164,15 +174,18 @@ TEST_F(KeyTableTest, HandledKeysStopAtTheWindowAndUnhandledOnesReachTheControl) 
         {"F4", Qt::Key_F4, None, 0, true, "Drucken"},
         {"Alt+F4", Qt::Key_F4, Qt::AltModifier, 0, true, "Drucken"},
         {"Insert", Qt::Key_Insert, None, 0, true, "Trace"},
-        {"Space", Qt::Key_Space, None, 0, true, "Start/Stop"},
+        {"Space", Qt::Key_Space, None, 0, true, "Start/Stop", true},
+        {"Space output characteristic", Qt::Key_Space, None, 1, true, "Start/Stop", true},
         {"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier, 0, true, "Clear"},
         {"Delete", Qt::Key_Delete, None, 0, false, ""},
         {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, 0, false, ""},
-        {"P manual", Qt::Key_P, None, 0, false, ""},
-        {"P output characteristic", Qt::Key_P, None, 1, true, "Pause on/off"},
-        {"P transfer characteristic", Qt::Key_P, None, 2, true, "Pause on/off"},
+        {"P manual", Qt::Key_P, None, 0, false, "", true},
+        {"P output characteristic", Qt::Key_P, None, 1, true, "Pause on/off", true},
+        {"P transfer characteristic", Qt::Key_P, None, 2, true, "Pause on/off", true},
+        {"Shift+P transfer characteristic", Qt::Key_P, Qt::ShiftModifier, 2, true, "Pause on/off",
+         true},
         {"F7", Qt::Key_F7, None, 0, false, ""},
-        {"letter", Qt::Key_A, None, 0, false, ""},
+        {"letter", Qt::Key_A, None, 0, false, "", true},
     };
     for (const bool InEdit : {true, false}) {
         for (const Case& Run : Cases) {
@@ -187,8 +200,9 @@ TEST_F(KeyTableTest, HandledKeysStopAtTheWindowAndUnhandledOnesReachTheControl) 
             Control->setFocus();
             KeyProbe Probe(Control);
             PressKey(Control, Run.Key, Run.Shift);
-            EXPECT_EQ(Probe.Reached.size(), Run.Handled ? 0 : 1);
-            EXPECT_EQ(lastTrace(), QString::fromLatin1(Run.Trace));
+            const bool Typed = InEdit && Run.Text;
+            EXPECT_EQ(Probe.Reached.size(), Run.Handled && !Typed ? 0 : 1);
+            EXPECT_EQ(lastTrace(), Typed ? QString() : QString::fromLatin1(Run.Trace));
             if (FoOriginal != nullptr)
                 FoOriginal->hide();
         }
@@ -210,33 +224,34 @@ TEST_F(KeyTableTest, DeleteWithoutCtrlEditsTheTextAndCtrlDeleteClearsTheShot) {
 
 TEST_F(KeyTableTest, PPausesOnlyInTheSeriesModesAndThePanelFollows) {
     auto PanelShown = [this] { return !window->Pausenpanel->isHidden(); };
-    window->editTestname->clear();
-    window->editTestname->setFocus();
+    QWidget* Light = window->StatusLed;
     window->EditBetriebsart->setCurrentIndex(ModeOutput);
-    PressKey(window->editTestname, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
+    Light->setFocus();
+    PressKey(Light, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
     EXPECT_TRUE(window->Series.Paused);
     EXPECT_TRUE(PanelShown());
-    EXPECT_EQ(window->editTestname->text(), "");
-    // The pause set in a series mode stays in force in manual mode; P there types a "p".
+    // The pause set in a series mode stays in force in manual mode; P there reaches the control.
     window->EditBetriebsart->setCurrentIndex(ModeManual);
-    window->editTestname->setFocus();
-    PressKey(window->editTestname, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
+    Light->setFocus();
+    KeyProbe Probe(Light);
+    PressKey(Light, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
     EXPECT_TRUE(window->Series.Paused);
     EXPECT_TRUE(PanelShown());
-    EXPECT_EQ(window->editTestname->text(), "p");
+    EXPECT_EQ(Probe.Reached, QList<int>{Qt::Key_P});
     window->EditBetriebsart->setCurrentIndex(ModeTransfer);
-    window->editTestname->setFocus();
-    PressKey(window->editTestname, Qt::Key_P);
+    Light->setFocus();
+    PressKey(Light, Qt::Key_P);
     EXPECT_FALSE(window->Series.Paused);
     EXPECT_FALSE(PanelShown());
 }
 
-TEST_F(KeyTableTest, SpaceKeepsTheFocusInTheNameEditsAndDoesNothingWhilePaused) {
+TEST_F(KeyTableTest, SpaceIsABlankInTheNameEditsAndElsewhereStartsOrStopsUnlessPaused) {
     window->editTestname->clear();
+    window->EditKennlinientitle->clear();
     struct Case {
         const char* Name;
         QWidget* Control;
-        bool KeepsFocus;
+        bool Text; // the control takes the blank as text and keeps the focus
     };
     for (const Case& Run : {Case{"test name", window->editTestname, true},
                             Case{"curve title", window->EditKennlinientitle, true},
@@ -248,11 +263,12 @@ TEST_F(KeyTableTest, SpaceKeepsTheFocusInTheNameEditsAndDoesNothingWhilePaused) 
             window->Debugmemo->clear();
             Run.Control->setFocus();
             PressKey(Run.Control, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-            EXPECT_EQ(window->focusWidget() == Run.Control, Run.KeepsFocus);
-            EXPECT_EQ(lastTrace(), Paused ? "" : "Start/Stop");
+            EXPECT_EQ(window->focusWidget() == Run.Control, Run.Text);
+            EXPECT_EQ(lastTrace(), Paused || Run.Text ? "" : "Start/Stop");
         }
     }
-    EXPECT_EQ(window->editTestname->text(), "");
+    EXPECT_EQ(window->editTestname->text(), "  ");
+    EXPECT_EQ(window->EditKennlinientitle->text(), "  ");
 }
 
 TEST_F(KeyTableTest, F1ShowsTheTraceAndSaysWhenDebugModeIsOff) {
@@ -281,7 +297,7 @@ void WhenChooserShown(std::function<void(TPathdialog&)> Answer) {
 
 } // namespace
 
-TEST_F(KeyTableTest, AChosenFolderBecomesTheDataFolderWithTheTestNameAsTyped) {
+TEST_F(KeyTableTest, AChosenFolderBecomesTheDataFolderWithTheTestsFolder) {
     const QString Chosen = dir.filePath(QStringLiteral("Messungen"));
     ASSERT_TRUE(QDir().mkpath(Chosen));
     window->editTestname->setText(QStringLiteral("Prüfling 7"));
@@ -295,9 +311,53 @@ TEST_F(KeyTableTest, AChosenFolderBecomesTheDataFolderWithTheTestNameAsTyped) {
     EXPECT_EQ(window->testpfad->text(), Chosen);
     EXPECT_EQ(window->Pfadanzeige->Path(), Chosen + "/Prüfling 7");
     EXPECT_EQ(onDisk("PATH", "DataPath"), Chosen);
-    EXPECT_EQ(onDisk("Programm", "LetzterVersuchsPfad"), Chosen + "/Prüfling 7");
+    // The test's folder is its key name, as the save button stores it.
+    EXPECT_EQ(onDisk("Programm", "LetzterVersuchsPfad"), Chosen + "/PRUEFLING7");
     EXPECT_EQ(onDisk("Programm", "LetzteVersuchsNr"), "5");
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(KeyTableTest, ATestNameWithASlashKeepsItsFilesInOneFolderAcrossARestart) {
+    const QString Chosen = dir.filePath(QStringLiteral("data2"));
+    ASSERT_TRUE(QDir().mkpath(Chosen));
+    ASSERT_TRUE(testutil::activate(window.get()));
+    window->editTestname->clear();
+    window->editTestname->setFocus();
+    QTest::keyClicks(window->editTestname, QStringLiteral("Serie/A7"));
+    QTest::keyClick(window->editTestname, Qt::Key_Tab);
+    ASSERT_EQ(window->editTestname->text(), "Serie/A7");
+    WhenChooserShown([&](TPathdialog& Chooser) {
+        Chooser.SelectTreeFolder(Chosen);
+        Chooser.BitBtn1->click();
+    });
+    window->testpfadButtonClick();
+    EXPECT_EQ(onDisk("Programm", "LetzterVersuchsPfad").value_or("-").toStdString(),
+              (Chosen + "/SERIEA7").toStdString());
+    // Files of the points, as F3 writes them, before and after the restart.
+    auto SaveAPoint = [this] {
+        window->SerieKennwerte->addData(1.0, 2.0);
+        EXPECT_TRUE(window->SaveAllKennlinien());
+    };
+    SaveAPoint();
+    const QDir TestDir(Chosen + "/SERIEA7");
+    const QStringList BeforeRestart = TestDir.entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(BeforeRestart.size(), 2);
+
+    // The start-up reads the data folder from the settings file before the window is created.
+    DataPath = onDisk("PATH", "DataPath").value_or(QString());
+    EXPECT_EQ(DataPath, Chosen);
+    start();
+    EXPECT_EQ(window->testpfad->text().toStdString(), Chosen.toStdString());
+    EXPECT_EQ(window->editTestname->text().toStdString(), "SERIEA7");
+    for (const QString& File : BeforeRestart)
+        ASSERT_TRUE(QFile::remove(TestDir.filePath(File)));
+    SaveAPoint();
+    EXPECT_EQ(TestDir.entryList(QDir::Files, QDir::Name).join(u' ').toStdString(),
+              BeforeRestart.join(u' ').toStdString());
+    EXPECT_EQ(
+        QDir(Chosen).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString(),
+        "SERIEA7");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 TEST_F(KeyTableTest, CancelOrAMissingFolderChangesNothing) {
@@ -462,5 +522,183 @@ TEST_F(KeyCommandTest, CommandKeysDoWhatTheyStandFor) {
         EXPECT_TRUE(Probe.Reached.isEmpty());
         EXPECT_EQ(window->Debugmemo->toPlainText().split(u'\n').value(0), Row.Trace);
         Row.Check();
+    }
+}
+
+namespace {
+
+// The key table's window with a stand-in device and oscilloscope: every setpoint command and
+// every pulse fired is recorded, and the parameter answers come when the test gives them.
+class StandInKeyTest : public KeyTableTest {
+protected:
+    void SetUp() override {
+        KeyTableTest::SetUp();
+        ASSERT_TRUE(testutil::activate(window.get()));
+        scope.Device = &device;
+        scope.Model = [](const seriestest::Pulse&) { return seriestest::ShotValues{}; };
+        device.OnPulse = [this] { scope.pulseFired(); };
+        window->Series.Wait = [](quint16) {};
+        window->Series.Attach(window.get(), &device, &scope, window->Schuss.get());
+        window->editlaststrom->setValue(25.0);
+        window->EditGateSpannung->setValue(15.0);
+    }
+    // The device answers the parameter request of a firing under way: the pulse is fired.
+    void answerFiring() {
+        if (device.Unanswered == 0)
+            return;
+        --device.Unanswered;
+        device.Answered = true;
+        window->Series.ParameterAnswerParsed();
+    }
+    // Series ended and timers stopped, so that nothing fires behind the test's back; the
+    // oscilloscope drops a capture still coming, so the next firing arms it anew.
+    void stopSeries() {
+        scope.Status = 1;
+        window->SetProgtimer(false);
+        window->SetADCTimer(false);
+        window->Series.SeriesRunning = false;
+        window->Series.Paused = false;
+        window->Pausenpanel->hide();
+    }
+    static std::vector<std::pair<qint32, qint32>> fired(const seriestest::FakeDevice& Device) {
+        std::vector<std::pair<qint32, qint32>> Pulses;
+        for (const seriestest::Pulse& Pulse : Device.Pulses)
+            Pulses.emplace_back(Pulse.I, Pulse.UG);
+        return Pulses;
+    }
+    seriestest::FakeDevice device;
+    seriestest::FakeScope scope;
+};
+
+} // namespace
+
+// In a text field a blank or a letter is text: typed in every mode into the test name, the curve
+// title, the folder field and a dialog's title, it fires no pulse, starts, stops or pauses no
+// series and clears nothing, and the field holds the text whole. Space and P on the chart act.
+TEST_F(StandInKeyTest, BlanksAndLettersTypedIntoATextFieldAreTextInEveryMode) {
+    TFoTrace Dialog;
+    struct Field {
+        const char* Name;
+        QLineEdit* Edit;
+    };
+    const Field Fields[] = {{"Test", window->editTestname},
+                            {"Titel", window->EditKennlinientitle},
+                            {"Pfad", window->testpfad->edit()},
+                            {"curve-slot dialog's title", Dialog.edittracename}};
+    window->loeschenbeimstart->setChecked(true);
+    window->SerieKennwerte->addData(1.0, 2.0);
+    for (const qint32 Mode : {ModeManual, ModeOutput, ModeTransfer}) {
+        for (const Field& Run : Fields) {
+            for (const QString& Text : {QStringLiteral("Kurve 1"), QStringLiteral("Messpunkte"),
+                                        QStringLiteral("Los 7")}) {
+                SCOPED_TRACE(testing::Message() << "mode " << Mode << ", \"" << Text.toStdString()
+                                                << "\" typed into " << Run.Name);
+                window->EditBetriebsart->setCurrentIndex(Mode);
+                window->Debugmemo->clear();
+                device.Sent.clear();
+                device.Pulses.clear();
+                if (window->SerieKennwerte->data()->isEmpty())
+                    window->SerieKennwerte->addData(1.0, 2.0);
+                QWidget* Window = Run.Edit->window();
+                Window->show();
+                ASSERT_TRUE(testutil::activate(Window));
+                Run.Edit->clear();
+                Run.Edit->setFocus();
+                QTest::keyClicks(Run.Edit, Text);
+                answerFiring();
+                EXPECT_EQ(Run.Edit->text().toStdString(), Text.toStdString());
+                EXPECT_EQ(device.Sent.join(u' ').toStdString(), "");
+                EXPECT_TRUE(device.Pulses.empty());
+                EXPECT_FALSE(window->Series.SeriesRunning);
+                EXPECT_FALSE(window->Series.Paused);
+                EXPECT_TRUE(window->Pausenpanel->isHidden());
+                EXPECT_EQ(window->SerieKennwerte->data()->size(), 1);
+                EXPECT_EQ(lastTrace().toStdString(), "");
+                Dialog.hide();
+                stopSeries();
+            }
+        }
+    }
+    ASSERT_TRUE(testutil::activate(window.get()));
+
+    // Space on the chart in manual mode: one pulse at the fields' setpoints.
+    window->EditBetriebsart->setCurrentIndex(ModeManual);
+    window->XYChart->setFocus();
+    QTest::keyClick(window->XYChart, Qt::Key_Space);
+    answerFiring();
+    EXPECT_EQ(fired(device), (std::vector<std::pair<qint32, qint32>>{{250, 1500}}));
+    stopSeries();
+
+    // In a series mode Space starts the series (clearing the points) and P pauses it.
+    for (const qint32 Mode : {ModeOutput, ModeTransfer}) {
+        SCOPED_TRACE(testing::Message() << "mode " << Mode << " on the chart");
+        window->EditBetriebsart->setCurrentIndex(Mode);
+        window->SerieKennwerte->addData(1.0, 2.0);
+        window->XYChart->setFocus();
+        QTest::keyClick(window->XYChart, Qt::Key_Space);
+        EXPECT_TRUE(window->Series.SeriesRunning);
+        EXPECT_TRUE(window->SerieKennwerte->data()->isEmpty());
+        QTest::keyClick(window->XYChart, Qt::Key_P);
+        EXPECT_TRUE(window->Series.Paused);
+        EXPECT_FALSE(window->Pausenpanel->isHidden());
+        stopSeries();
+    }
+}
+
+// A command run while the cursor is still in a number field uses the number the field shows
+// once left: a typed value beyond the range is held at the bound before the command reads it,
+// whether a key or a click runs the command.
+TEST_F(StandInKeyTest, ACommandSettlesTheNumberStillBeingTyped) {
+    struct Case {
+        const char* Name;
+        qint32 Mode;
+        QAbstractSpinBox* Field;
+        const char* Typed;
+        const char* Shown;
+        std::function<void()> Command;
+        std::function<void()> Check;
+    };
+    const auto Pulse20V = [this] {
+        answerFiring();
+        EXPECT_EQ(fired(device), (std::vector<std::pair<qint32, qint32>>{{250, 2000}}));
+    };
+    const Case Cases[] = {
+        {"Space in the gate voltage", ModeManual, window->EditGateSpannung, "25", "20",
+         [this] { QTest::keyClick(window->EditGateSpannung, Qt::Key_Space); }, Pulse20V},
+        {"click on the status light", ModeManual, window->EditGateSpannung, "25", "20",
+         [this] { QTest::mouseClick(window->StatusLed, Qt::LeftButton); }, Pulse20V},
+        {"save button", ModeManual, window->EditKennlinienNr, "40", "16",
+         [this] {
+             window->editTestname->setText(QStringLiteral("Knopf"));
+             window->SerieKennwerte->addData(1.0, 2.0);
+             QTest::mouseClick(window->SaveallBtn, Qt::LeftButton);
+         },
+         [this] {
+             EXPECT_EQ(onDisk("Programm", "LetzteVersuchsNr").value_or("-").toStdString(), "16");
+             EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+         }},
+        // Last: the window is gone afterwards.
+        {"exit button", ModeTransfer, window->EditMaxStrom_T, "2", "10",
+         [this] { QTest::mouseClick(window->ExitBtn, Qt::LeftButton); },
+         [this] {
+             EXPECT_TRUE(ProgramClosing);
+             EXPECT_EQ(onDisk("Betriebsart", "Transfer_MaxStrom").value_or("-").toStdString(),
+                       "10,00");
+         }},
+    };
+    // The curve number is shown in curve-family mode only.
+    window->KLSchar->setChecked(true);
+    for (const Case& Row : Cases) {
+        SCOPED_TRACE(Row.Name);
+        window->EditBetriebsart->setCurrentIndex(Row.Mode);
+        window->EditGateSpannung->setValue(15.0);
+        device.Sent.clear();
+        device.Pulses.clear();
+        testutil::typeInto(Row.Field, QString::fromLatin1(Row.Typed));
+        ASSERT_TRUE(Row.Field->hasFocus());
+        Row.Command();
+        EXPECT_EQ(Row.Field->text().toStdString(), Row.Shown);
+        Row.Check();
+        stopSeries();
     }
 }
