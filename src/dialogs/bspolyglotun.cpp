@@ -130,6 +130,8 @@ struct Context {
     TbsINIFile& file;
     QString section;
     QString key;
+    // Told of every value a key changed, with the value it had before.
+    std::function<void(TChangedProperty)> changed;
 
     QString raw() const { return file.ReadString(section, key, QString()); }
     QString text() const { return DecodeQuotedValue(raw()); }
@@ -152,6 +154,11 @@ class Node;
 // One property as the language file sees it.
 struct Property {
     Kind kind = Kind::None;
+    // The object the property belongs to, and its value as a whole, so that what a language
+    // file set can be put back.
+    QObject* owner = nullptr;
+    std::function<QVariant()> read;
+    std::function<void(const QVariant&)> write;
     std::function<void(qint32)> setInteger;
     std::function<void(const QString&)> setName; // enumeration element
     std::function<void(double)> setFloat;
@@ -172,49 +179,70 @@ bool same(const QString& a, const char* b) {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-Property textProperty(std::function<void(const QString&)> set) {
+Property textProperty(QObject* owner, std::function<QString()> get,
+                      std::function<void(const QString&)> set) {
     Property p;
     p.kind = Kind::String;
+    p.owner = owner;
+    p.read = [get] { return QVariant(get()); };
+    p.write = [set](const QVariant& v) { set(v.toString()); };
     p.setText = std::move(set);
     return p;
 }
 
-Property integerProperty(std::function<void(qint32)> set) {
+Property integerProperty(QObject* owner, std::function<qint32()> get,
+                         std::function<void(qint32)> set) {
     Property p;
     p.kind = Kind::Integer;
+    p.owner = owner;
+    p.read = [get] { return QVariant(get()); };
+    p.write = [set](const QVariant& v) { set(v.toInt()); };
     p.setInteger = std::move(set);
     return p;
 }
 
 class FontNode : public Node {
 public:
-    FontNode(std::function<QFont()> get, std::function<void(const QFont&)> set)
-        : get(std::move(get)), set(std::move(set)) {}
+    FontNode(QObject* owner, std::function<QFont()> get, std::function<void(const QFont&)> set)
+        : owner(owner), get(std::move(get)), set(std::move(set)) {}
 
     Property property(const QString& name) override {
-        auto change = [this](auto apply) {
+        Property p = part(name);
+        // A part of the font is put back by putting back the whole font.
+        if (p.kind != Kind::None) {
+            p.read = [get = get] { return QVariant(get()); };
+            p.write = [set = set](const QVariant& v) { set(v.value<QFont>()); };
+        }
+        return p;
+    }
+
+private:
+    Property part(const QString& name) {
+        auto change = [get = get, set = set](auto apply) {
             QFont font = get();
             apply(font);
             set(font);
         };
+        auto none = [] { return QString(); };
+        auto zero = [] { return qint32(0); };
         if (same(name, "Name"))
-            return textProperty([change](const QString& family) {
+            return textProperty(owner, none, [change](const QString& family) {
                 change([&](QFont& f) { f.setFamily(family); });
             });
         if (same(name, "Size"))
-            return integerProperty([change](qint32 points) {
+            return integerProperty(owner, zero, [change](qint32 points) {
                 if (points > 0)
                     change([&](QFont& f) { f.setPointSize(points); });
             });
         if (same(name, "Height"))
-            return integerProperty([change](qint32 height) {
+            return integerProperty(owner, zero, [change](qint32 height) {
                 if (height != 0)
                     change([&](QFont& f) { f.setPixelSize(std::abs(height)); });
             });
         return {};
     }
 
-private:
+    QObject* owner;
     std::function<QFont()> get;
     std::function<void(const QFont&)> set;
 };
@@ -225,15 +253,29 @@ public:
     ColumnNode(QAbstractItemView* view, int index) : view(view), index(index) {}
 
     Property property(const QString& name) override {
+        // The closures outlive this node: they hold the view and the column themselves.
+        QAbstractItemView* v = view;
+        const int i = index;
         if (same(name, "Caption"))
-            return textProperty([this](const QString& text) { setCaption(text); });
+            return textProperty(
+                v, [v, i] { return caption(v, i); },
+                [v, i](const QString& text) { setCaption(v, i, text); });
         if (same(name, "Width"))
-            return integerProperty([this](qint32 width) {
-                if (auto* table = qobject_cast<QTableView*>(view))
-                    table->setColumnWidth(index, width);
-                else if (auto* tree = qobject_cast<QTreeView*>(view))
-                    tree->setColumnWidth(index, width);
-            });
+            return integerProperty(
+                v,
+                [v, i] {
+                    if (auto* table = qobject_cast<QTableView*>(v))
+                        return table->columnWidth(i);
+                    if (auto* tree = qobject_cast<QTreeView*>(v))
+                        return tree->columnWidth(i);
+                    return 0;
+                },
+                [v, i](qint32 width) {
+                    if (auto* table = qobject_cast<QTableView*>(v))
+                        table->setColumnWidth(i, width);
+                    else if (auto* tree = qobject_cast<QTreeView*>(v))
+                        tree->setColumnWidth(i, width);
+                });
         return {};
     }
 
@@ -246,7 +288,19 @@ public:
     }
 
 private:
-    void setCaption(const QString& text) {
+    static QString caption(QAbstractItemView* view, int index) {
+        if (auto* table = qobject_cast<QTableWidget*>(view)) {
+            const QTableWidgetItem* header = table->horizontalHeaderItem(index);
+            return header ? header->text() : QString();
+        }
+        if (auto* tree = qobject_cast<QTreeWidget*>(view))
+            return tree->headerItem()->text(index);
+        if (view->model())
+            return view->model()->headerData(index, Qt::Horizontal).toString();
+        return QString();
+    }
+
+    static void setCaption(QAbstractItemView* view, int index, const QString& text) {
         if (auto* table = qobject_cast<QTableWidget*>(view)) {
             QTableWidgetItem* header = table->horizontalHeaderItem(index);
             if (!header) {
@@ -284,20 +338,31 @@ private:
             return caption(widget);
         if (same(name, "Hint")) {
             if (widget)
-                return textProperty([widget](const QString& t) { widget->setToolTip(t); });
+                return textProperty(
+                    widget, [widget] { return widget->toolTip(); },
+                    [widget](const QString& t) { widget->setToolTip(t); });
             if (auto* action = qobject_cast<QAction*>(object))
-                return textProperty([action](const QString& t) { action->setToolTip(t); });
+                return textProperty(
+                    action, [action] { return action->toolTip(); },
+                    [action](const QString& t) { action->setToolTip(t); });
         }
         if (same(name, "Items"))
             return items();
         if (same(name, "Lines")) {
             Property p;
-            if (auto* plain = qobject_cast<QPlainTextEdit*>(object))
+            if (auto* plain = qobject_cast<QPlainTextEdit*>(object)) {
                 p.setLines = [plain](const QStringList& l) { plain->setPlainText(l.join('\n')); };
-            else if (auto* edit = qobject_cast<QTextEdit*>(object))
+                p.read = [plain] { return QVariant(plain->toPlainText()); };
+                p.write = [plain](const QVariant& v) { plain->setPlainText(v.toString()); };
+            } else if (auto* edit = qobject_cast<QTextEdit*>(object)) {
                 p.setLines = [edit](const QStringList& l) { edit->setPlainText(l.join('\n')); };
-            if (p.setLines)
+                p.read = [edit] { return QVariant(edit->toPlainText()); };
+                p.write = [edit](const QVariant& v) { edit->setPlainText(v.toString()); };
+            }
+            if (p.setLines) {
                 p.kind = Kind::StringList;
+                p.owner = object;
+            }
             return p;
         }
         if (same(name, "Columns")) {
@@ -311,39 +376,64 @@ private:
             return p;
         }
         if (widget && same(name, "Left"))
-            return integerProperty([widget](qint32 v) { widget->move(v, widget->y()); });
+            return integerProperty(
+                widget, [widget] { return widget->x(); },
+                [widget](qint32 v) { widget->move(v, widget->y()); });
         if (widget && same(name, "Top"))
-            return integerProperty([widget](qint32 v) { widget->move(widget->x(), v); });
+            return integerProperty(
+                widget, [widget] { return widget->y(); },
+                [widget](qint32 v) { widget->move(widget->x(), v); });
         if (widget && same(name, "Width"))
-            return integerProperty([widget](qint32 v) { widget->resize(v, widget->height()); });
+            return integerProperty(
+                widget, [widget] { return widget->width(); },
+                [widget](qint32 v) { widget->resize(v, widget->height()); });
         if (widget && same(name, "Height"))
-            return integerProperty([widget](qint32 v) { widget->resize(widget->width(), v); });
+            return integerProperty(
+                widget, [widget] { return widget->height(); },
+                [widget](qint32 v) { widget->resize(widget->width(), v); });
         return {};
     }
 
     Property caption(QWidget* widget) {
         if (auto* action = qobject_cast<QAction*>(object))
-            return textProperty([action](const QString& t) { action->setText(t); });
+            return textProperty(
+                action, [action] { return action->text(); },
+                [action](const QString& t) { action->setText(t); });
         if (!widget)
             return {};
         // A page of a tab widget shows its caption on its tab.
         if (auto* stack = qobject_cast<QStackedWidget*>(widget->parentWidget()))
             if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
-                return textProperty([tabs, widget](const QString& t) {
-                    const int at = tabs->indexOf(widget);
-                    if (at >= 0)
-                        tabs->setTabText(at, t);
-                });
+                return textProperty(
+                    widget,
+                    [tabs, widget] {
+                        const int at = tabs->indexOf(widget);
+                        return at >= 0 ? tabs->tabText(at) : QString();
+                    },
+                    [tabs, widget](const QString& t) {
+                        const int at = tabs->indexOf(widget);
+                        if (at >= 0)
+                            tabs->setTabText(at, t);
+                    });
         if (auto* box = qobject_cast<QGroupBox*>(widget))
-            return textProperty([box](const QString& t) { box->setTitle(t); });
+            return textProperty(
+                box, [box] { return box->title(); }, [box](const QString& t) { box->setTitle(t); });
         if (auto* label = qobject_cast<QLabel*>(widget))
-            return textProperty([label](const QString& t) { label->setText(t); });
+            return textProperty(
+                label, [label] { return label->text(); },
+                [label](const QString& t) { label->setText(t); });
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            return textProperty([button](const QString& t) { button->setText(t); });
+            return textProperty(
+                button, [button] { return button->text(); },
+                [button](const QString& t) { button->setText(t); });
         if (auto* menu = qobject_cast<QMenu*>(widget))
-            return textProperty([menu](const QString& t) { menu->setTitle(t); });
+            return textProperty(
+                menu, [menu] { return menu->title(); },
+                [menu](const QString& t) { menu->setTitle(t); });
         if (widget->isWindow())
-            return textProperty([widget](const QString& t) { widget->setWindowTitle(t); });
+            return textProperty(
+                widget, [widget] { return widget->windowTitle(); },
+                [widget](const QString& t) { widget->setWindowTitle(t); });
         return {};
     }
 
@@ -359,6 +449,12 @@ private:
                 if (current < lines.size())
                     combo->setCurrentIndex(current);
             };
+            p.read = [combo] {
+                QStringList lines;
+                for (int i = 0; i < combo->count(); ++i)
+                    lines << combo->itemText(i);
+                return QVariant(lines);
+            };
         } else if (auto* list = qobject_cast<QListWidget*>(object)) {
             p.setLines = [list](const QStringList& lines) {
                 const QSignalBlocker quiet(list);
@@ -368,9 +464,18 @@ private:
                 if (current < lines.size())
                     list->setCurrentRow(current);
             };
+            p.read = [list] {
+                QStringList lines;
+                for (int i = 0; i < list->count(); ++i)
+                    lines << list->item(i)->text();
+                return QVariant(lines);
+            };
         }
-        if (p.setLines)
+        if (p.setLines) {
             p.kind = Kind::StringList;
+            p.owner = object;
+            p.write = [set = p.setLines](const QVariant& v) { set(v.toStringList()); };
+        }
         return p;
     }
 
@@ -386,6 +491,17 @@ private:
     }
 
     Property fromMeta(const QMetaProperty& prop) {
+        Property p = fromMetaType(prop);
+        if (p.kind != Kind::None && p.kind != Kind::Object) {
+            QObject* target = object;
+            p.owner = target;
+            p.read = [target, prop] { return prop.read(target); };
+            p.write = [target, prop](const QVariant& v) { prop.write(target, v); };
+        }
+        return p;
+    }
+
+    Property fromMetaType(const QMetaProperty& prop) {
         QObject* target = object;
         Property p;
         if (prop.isFlagType())
@@ -418,14 +534,18 @@ private:
         case QMetaType::UShort:
         case QMetaType::Long:
         case QMetaType::LongLong:
-            return integerProperty([target, prop](qint32 v) { prop.write(target, v); });
+            p.kind = Kind::Integer;
+            p.setInteger = [target, prop](qint32 v) { prop.write(target, v); };
+            return p;
         case QMetaType::Double:
         case QMetaType::Float:
             p.kind = Kind::Float;
             p.setFloat = [target, prop](double v) { prop.write(target, v); };
             return p;
         case QMetaType::QString:
-            return textProperty([target, prop](const QString& t) { prop.write(target, t); });
+            p.kind = Kind::String;
+            p.setText = [target, prop](const QString& t) { prop.write(target, t); };
+            return p;
         case QMetaType::QStringList:
             p.kind = Kind::StringList;
             p.setLines = [target, prop](const QStringList& l) { prop.write(target, l); };
@@ -434,7 +554,7 @@ private:
             p.kind = Kind::Object;
             p.object = [target, prop]() -> std::unique_ptr<Node> {
                 return std::make_unique<FontNode>(
-                    [target, prop] { return prop.read(target).value<QFont>(); },
+                    target, [target, prop] { return prop.read(target).value<QFont>(); },
                     [target, prop](const QFont& f) { prop.write(target, f); });
             };
             return p;
@@ -468,22 +588,30 @@ int collectionIndex(const QString& segment) {
 
 void setPropertyValue(Node& node, const QString& name, const QString& rest, const Context& ctx) {
     Property p = node.property(name);
+    // Runs one setter and tells what it changed.
+    auto apply = [&](const auto& set) {
+        const bool told = ctx.changed && p.owner && p.read && p.write;
+        const QVariant before = told ? p.read() : QVariant();
+        set();
+        if (told)
+            ctx.changed(TChangedProperty{p.owner, p.read, p.write, before, p.read()});
+    };
     switch (p.kind) {
     case Kind::Integer:
-        p.setInteger(ctx.integer());
+        apply([&] { p.setInteger(ctx.integer()); });
         break;
     case Kind::Enumeration:
-        p.setName(ctx.raw());
+        apply([&] { p.setName(ctx.raw()); });
         break;
     case Kind::Float:
-        p.setFloat(ctx.number());
+        apply([&] { p.setFloat(ctx.number()); });
         break;
     case Kind::String:
-        p.setText(ctx.text());
+        apply([&] { p.setText(ctx.text()); });
         break;
     case Kind::StringList:
         if (rest.compare(QLatin1String("Strings"), Qt::CaseInsensitive) == 0)
-            p.setLines(splitDelimited(ctx.raw()));
+            apply([&] { p.setLines(splitDelimited(ctx.raw())); });
         break;
     case Kind::Collection: {
         const int n = collectionIndex(CopyBefore(".", rest));
@@ -548,10 +676,11 @@ void translatePath(QObject* object, const QString& path, const Context& ctx) {
 
 } // namespace
 
-void TranslatePath(QObject* Object, const QString& Path, TbsINIFile& File, const QString& Section) {
+void TranslatePath(QObject* Object, const QString& Path, TbsINIFile& File, const QString& Section,
+                   const std::function<void(TChangedProperty)>& Changed) {
     if (!Object)
         return;
-    translatePath(Object, Path, Context{File, Section, Path});
+    translatePath(Object, Path, Context{File, Section, Path, Changed});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -602,6 +731,7 @@ TbsCorePolyglot::~TbsCorePolyglot() {
         LangFile.reset(); // written back when modified
         Languages.clear();
         Managers.clear();
+        BuiltIns.clear();
     }
     hook.Disable();
     coreInstance.store(nullptr);
@@ -706,13 +836,45 @@ void TbsCorePolyglot::TranslateComponent(QObject* Component) {
     if (!Component)
         return;
     std::lock_guard data(DataLock);
+    // The window first gets back what the last language file gave it, so a file without its
+    // section shows the window's own texts.
+    RestoreBuiltIns(Component);
     if (!LangFile)
         return;
     const QString section = QString::fromLatin1(Component->metaObject()->className());
     if (!LangFile->SectionExists(section))
         return;
+    std::vector<TChangedProperty> changed;
     for (const QString& key : LangFile->ReadSection(section))
-        TranslatePath(Component, key, *LangFile, section);
+        TranslatePath(Component, key, *LangFile, section, [&changed](TChangedProperty Change) {
+            changed.push_back(std::move(Change));
+        });
+    if (changed.empty())
+        return;
+    // The window's record goes with the window; one connection per window and core is enough.
+    const bool known = BuiltIns.contains(Component);
+    BuiltIns[Component] = std::move(changed);
+    if (!known)
+        QObject::connect(Component, &QObject::destroyed, [Component] {
+            if (TbsCorePolyglot* core = GetCorePolyglot()) {
+                std::lock_guard data(core->DataLock);
+                core->BuiltIns.remove(Component);
+            }
+        });
+}
+
+void TbsCorePolyglot::RestoreBuiltIns(QObject* Component) {
+    const auto found = BuiltIns.find(Component);
+    if (found == BuiltIns.end())
+        return;
+    // The entry stays, empty, as long as the window does.
+    std::vector<TChangedProperty> changes;
+    changes.swap(found.value());
+    // Last change first, so two keys on one property end at the value before the first. A value
+    // the program has set since stays as it is.
+    for (auto change = changes.rbegin(); change != changes.rend(); ++change)
+        if (change->Owner && change->Read() == change->After)
+            change->Write(change->Before);
 }
 
 void TbsCorePolyglot::TranslateAll() {

@@ -4,15 +4,19 @@
 // and the open language file; managers talk to the core; translators, one on every translated
 // window, apply the window's section of the language file to the window's properties.
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 class TbsINIFile;
 class TbsPolyglotManager;
@@ -44,6 +48,15 @@ public:
 
 private:
     bool enabled = false;
+};
+
+// One value a language file changed: how to read and write it, and what it was before and after.
+struct TChangedProperty {
+    QPointer<QObject> Owner;
+    std::function<QVariant()> Read;
+    std::function<void(const QVariant&)> Write;
+    QVariant Before;
+    QVariant After;
 };
 
 class TbsCorePolyglot {
@@ -79,6 +92,8 @@ public:
     THook& Hook() { return hook; }
 
 private:
+    void RestoreBuiltIns(QObject* Component);
+
     QString CurrentLangValue;
     QStringList Languages;
     std::unique_ptr<TbsINIFile> LangFile;
@@ -87,6 +102,8 @@ private:
     QList<TbsPolyglotManager*> Managers;
     QString LangsDirValue;
     THook hook;
+    // What the language file changed per window, to be put back before the next one applies.
+    QHash<QObject*, std::vector<TChangedProperty>> BuiltIns;
 };
 
 class TbsPolyglotManager : public QObject {
@@ -168,5 +185,7 @@ bool InheritsFromClassName(const QObject* Object, const QString& ClassName);
 
 // Applies one key of a window's section to the window: a property path such as "Caption",
 // "Button1.Hint", "Panel1.Label3.Caption", "ListBox1.Items.Strings" or
-// "ListView1.Columns.Items(0).Caption". Unknown paths are ignored.
-void TranslatePath(QObject* Object, const QString& Path, TbsINIFile& File, const QString& Section);
+// "ListView1.Columns.Items(0).Caption". Unknown paths are ignored. Changed, when given, is told of
+// every value the key changed.
+void TranslatePath(QObject* Object, const QString& Path, TbsINIFile& File, const QString& Section,
+                   const std::function<void(TChangedProperty)>& Changed = {});

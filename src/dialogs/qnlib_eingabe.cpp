@@ -9,6 +9,7 @@
 #include "qnlib_translator.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,7 +46,8 @@ const int StrEditRightMargin = DesignClientWidth - StrEditPlace.right() - 1;
 constexpr int EditExtraWidth = 22;
 constexpr int EditGapBelowLabel = 16;
 constexpr int SpaceBelowEdit = 100;
-constexpr int LabelExtraWidth = 10;
+// As much room right of a question's text as left of it.
+constexpr int LabelRightMargin = 11;
 constexpr int SpaceBelowLabel = 60;
 constexpr int ButtonsExtraWidth = 30;
 constexpr int ButtonBottomMargin = 10;
@@ -70,6 +72,24 @@ void moveFrameTo(QWidget* window, const QPoint& Position) {
         window->move(window->pos() + miss);
 }
 
+QFont dialogFont() {
+    QFont font(FontFamily);
+    font.setPixelSize(FontPixels);
+    return font;
+}
+
+// The widest line of text a dialog can show: the screen's width less the window's frame and the
+// margins beside its text. Window is null before a dialog exists.
+int widestDialogLine(const QWidget* Window) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->geometry().width() : DesignClientWidth;
+    // The frame is known only once the window is shown; until then the tool window's is assumed.
+    const int frame = Window
+                          ? qMax(Window->frameGeometry().width() - Window->width(), ToolFrameWidth)
+                          : ToolFrameWidth;
+    return qMax(1, screenWidth - frame - Label1Place.x() - LabelRightMargin);
+}
+
 std::unique_ptr<TFoEingabe> createDialog(const QString& Caption) {
     auto dialog = std::make_unique<TFoEingabe>();
     dialog->setWindowTitle(TranslateText(Caption));
@@ -88,9 +108,7 @@ TFoEingabe::TFoEingabe(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
     setObjectName("FoEingabe");
-    QFont font(FontFamily);
-    font.setPixelSize(FontPixels);
-    setFont(font);
+    setFont(dialogFont());
     setMinimumSize(MinOuterWidth - ToolFrameWidth, MinOuterHeight - ToolFrameHeight);
     resize(DesignClientWidth, DesignClientHeight);
 
@@ -199,7 +217,14 @@ void TFoEingabe::FormActivate() {
         StrEdit->move(StrEdit->x(), Label1->y() + Label1->height() + EditGapBelowLabel);
         clientHeight = StrEdit->y() + StrEdit->height() + SpaceBelowEdit;
     } else {
-        clientWidth = qMin(Label1->width() + LabelExtraWidth, clientWidth);
+        // A question or notice grows to show its whole text, up to the screen's width, and
+        // wraps its lines beyond that.
+        const int widestLine = widestDialogLine(this);
+        if (Label1->width() > widestLine) {
+            Label1->setWordWrap(true);
+            Label1->resize(widestLine, Label1->heightForWidth(widestLine));
+        }
+        clientWidth = Label1->x() + Label1->width() + LabelRightMargin;
         clientHeight = Label1->y() + Label1->height() + SpaceBelowLabel;
     }
     const int buttonsWidth = ESCBtn->x() + ESCBtn->width() + OKBtn->width() + ButtonsExtraWidth;
@@ -208,7 +233,8 @@ void TFoEingabe::FormActivate() {
     resize(clientWidth, clientHeight);
     layoutButtons();
 
-    if (height() < OKBtn->y() + OKBtn->height() + ButtonBottomMargin) {
+    // Below a text of many lines the buttons go to the bottom as well, clear of the text.
+    if (height() < OKBtn->y() + OKBtn->height() + ButtonBottomMargin || Label1->wordWrap()) {
         for (QPushButton* button : {ESCBtn, OKBtn}) {
             QRect g = button->geometry();
             g.moveBottom(height() - 1 - ButtonBottomMargin);
@@ -232,6 +258,8 @@ void TFoEingabe::FormActivate() {
     }
     update();
     raise();
+    // A notice shown just before, such as the answer to the last question, stays readable.
+    RaiseShownNotice();
 }
 
 void TFoEingabe::FormPaint() {
@@ -343,6 +371,25 @@ void TFoEingabe::paintEvent(QPaintEvent* event) {
 void TFoEingabe::done(int result) {
     FormClose();
     QDialog::done(result);
+}
+
+QString DialogFileName(const QString& FileName) {
+    const QFontMetrics metrics(dialogFont());
+    // A little room for the label laying its text out differently from the plain metrics.
+    const int room = widestDialogLine(nullptr) - metrics.averageCharWidth();
+    QString shown = FileName;
+    const qsizetype slash = FileName.lastIndexOf(u'/');
+    if (metrics.horizontalAdvance(FileName) > room && slash > 0) {
+        const QString folders = FileName.left(slash);
+        const QString name = FileName.mid(slash);
+        const int folderRoom = room - metrics.horizontalAdvance(name);
+        const QString ellipsis(QChar(0x2026));
+        shown = (folderRoom > metrics.horizontalAdvance(ellipsis)
+                     ? metrics.elidedText(folders, Qt::ElideMiddle, folderRoom)
+                     : ellipsis) +
+                name;
+    }
+    return shown.toHtmlEscaped();
 }
 
 bool InputText(const QString& Prompt, QString& Value, int Left, int Top,

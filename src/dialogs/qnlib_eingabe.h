@@ -79,3 +79,7 @@ bool InputText(const QString& Prompt, QString& Value, int Left = 0, int Top = 0,
 bool AskYesNo(const QString& Text);
 // Waits until the operator confirms; Escape does not close it.
 void ShowNotice(const QString& Text);
+// A file's name as a question or notice shows it (marked up for its rich-text label): whole while
+// it fits on one line of the widest dialog the screen holds, else with the middle of its folders
+// left out; the file's own name is never cut.
+QString DialogFileName(const QString& FileName);

@@ -11,6 +11,7 @@
 #include "qnlib_translator.h"
 #include "thdtimer.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -127,6 +128,21 @@ void raiseOpenDialog() {
     }
 }
 
+// The kind the window shows now; a notice stays above every other window while it shows.
+const MessageKind* shownKind = nullptr;
+// Set by the first sticky notice: from then on the window stays on top for every message.
+bool onTopForGood = false;
+
+void keepOnTop(TFoMsg* form, bool On) {
+    if (form->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == On)
+        return;
+    const bool shown = form->isVisible();
+    // Changing the flags hides the window; it has to be shown again.
+    form->setWindowFlag(Qt::WindowStaysOnTopHint, On);
+    if (shown)
+        form->show();
+}
+
 void showMessage(const MessageKind& kind, const QString& Text, int Position, bool Sticky) {
     if (ProgramClosing)
         return;
@@ -134,31 +150,39 @@ void showMessage(const MessageKind& kind, const QString& Text, int Position, boo
     PlaceMessageForm(form, Position);
     StopMessageTimer();
     const QString text = fillMessage(form, kind, Text);
-    if (&kind == &ErrorKind) {
+    const bool notice = &kind == &NoticeKind;
+    if (notice && Sticky)
+        onTopForGood = true;
+    shownKind = &kind;
+    // A notice is read above every window, a dialog that is open or opens later included; an
+    // error leaves the open dialog above it.
+    keepOnTop(form, notice || onTopForGood);
+    if (!notice) {
         form->show();
         form->raise();
         QCoreApplication::processEvents();
         if (!FoMsg)
             return;
+        raiseOpenDialog();
     } else {
-        if (form->isHidden())
+        if (form->isHidden()) {
             form->show();
+            QCoreApplication::processEvents();
+            if (!FoMsg)
+                return;
+        }
+        // The open dialog keeps the keyboard below the notice. Asked only when it lost it, since a
+        // window system may raise a window it activates.
+        if (FoEingabe && QApplication::activeWindow() != FoEingabe)
+            FoEingabe->activateWindow();
         form->raise();
     }
-    raiseOpenDialog();
     WriteLog(kind.LogSource, text);
     QCoreApplication::processEvents();
     if (!FoMsg)
         return;
-    if (!Sticky) {
+    if (!Sticky)
         StartMessageTimer();
-    } else if (&kind == &NoticeKind && !(form->windowFlags() & Qt::WindowStaysOnTopHint)) {
-        // Changing the flags hides the window; it has to be shown again.
-        form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        form->show();
-        form->raise();
-        raiseOpenDialog();
-    }
 }
 
 void showWhileClosing(const QString& Text) {
@@ -166,6 +190,7 @@ void showWhileClosing(const QString& Text) {
     PlaceMessageForm(form, 0);
     StopMessageTimer();
     const QString text = fillMessage(form, ErrorKind, Text);
+    shownKind = &ErrorKind;
     form->show();
     form->raise();
     WriteLog(ErrorKind.LogSource, text);
@@ -238,6 +263,9 @@ TFoMsg::TFoMsg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
 TFoMsg::~TFoMsg() {
     if (FoMsg == this)
         FoMsg = nullptr;
+    // A window created later starts as any new one.
+    shownKind = nullptr;
+    onTopForGood = false;
     // The worker thread must end before the window it reports to is gone.
     delete Timer1;
     Timer1 = nullptr;
@@ -315,6 +343,8 @@ void ShowSystemNotice(const QString& Text) {
     TFoMsg* form = CreateMessageForm();
     StopMessageTimer();
     const QString text = fillMessage(form, SystemNoticeKind, Text);
+    shownKind = &SystemNoticeKind;
+    keepOnTop(form, onTopForGood);
     if (form->isHidden())
         form->show();
     form->raise();
@@ -334,6 +364,11 @@ TWaitFunction SetClosingMessageWait(TWaitFunction Wait) {
     TWaitFunction previous = std::move(closingWait);
     closingWait = std::move(Wait);
     return previous;
+}
+
+void RaiseShownNotice() {
+    if (FoMsg && FoMsg->isVisible() && shownKind == &NoticeKind)
+        FoMsg->raise();
 }
 
 void InitMessageSettings() {

@@ -54,6 +54,8 @@ void ShowErrorMessage(const QString& Text, int Position = 0, bool Sticky = false
 void ShowInfoMessage(const QString& Text, bool Sticky = false, int Position = 0);
 // Shown at once and again after every later message that closes by time.
 void ShowSystemNotice(const QString& Text);
+// A dialog that opens while a notice shows calls this, so the notice stays above it.
+void RaiseShownNotice();
 
 // A save that failed: an error like any other while the program runs. While it closes, when no
 // other message is shown any more, the error still shows and the exit goes on after

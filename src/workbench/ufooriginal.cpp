@@ -69,12 +69,53 @@ constexpr double AxisInset = 0.05;
 constexpr double DesignLabelCount = 10.0;
 constexpr int TimeAxisMinorTicks = 4;
 
+// A round increment that gives about Count labels over Span: 1, 2 or 5 times a power of ten.
+double RoundIncrement(double Span, double Count) {
+    const double Raw = Span / Count;
+    if (!(Raw > 0.0) || !std::isfinite(Raw))
+        return 1.0;
+    const double Decade = std::pow(10.0, std::floor(std::log10(Raw)));
+    for (const double Factor : {1.0, 2.0, 5.0})
+        if (Raw <= Factor * Decade)
+            return Factor * Decade;
+    return 10.0 * Decade;
+}
+
+// The decimals a label needs to tell multiples of Step apart (0.5: 1, 0.02: 2, 5: 0).
+int StepDecimals(double Step) {
+    if (!(Step > 0.0) || !std::isfinite(Step))
+        return 0;
+    // A step computed as a power of ten may miss it by a rounding error.
+    constexpr double Slack = 1e-9;
+    return std::max(0, static_cast<int>(std::ceil(-std::log10(Step) - Slack)));
+}
+
+// A display format showing at least Decimals decimals ("#,##0.000" with 4: "#,##0.0000").
+QString WithDecimals(const QString& Format, int Decimals) {
+    const int Shown = DisplayFormatDecimals(Format);
+    if (Shown >= Decimals)
+        return Format;
+    int PatternEnd = 0;
+    while (PatternEnd < Format.size() && QStringLiteral("#0,.").contains(Format.at(PatternEnd)))
+        ++PatternEnd;
+    QString Added(Decimals - Shown, u'0');
+    if (!Format.left(PatternEnd).contains(u'.'))
+        Added.prepend(u'.');
+    return Format.left(PatternEnd) + Added + Format.mid(PatternEnd);
+}
+
 // Ticks at the multiples of the increment, labelled in a display format, only inside the axis's
 // own range: the chart shows that range on its middle 90 %, so the curves keep clear of its
-// edges and the labels stop where the axis ends.
+// edges and the labels stop where the axis ends. While the axis shows another range than the
+// drawing gave it (a zoom), its ticks are round steps that fit the range shown.
 class TInsetTicker : public TFormatTicker {
 public:
+    const QCPAxis* Axis = nullptr;
     QCPRange Limits;
+    // What the drawing gave the axis: its range, increment and label format.
+    QCPRange Drawn;
+    double DrawnStep = 1.0;
+    QString DrawnFormat;
     int MinorTicks = -1; // -1: as many as suit the increment
 
     void generate(const QCPRange& Range, const QLocale& Locale, QChar FormatChar, int Precision,
@@ -90,8 +131,19 @@ public:
                 TickLabels->clear();
             return;
         }
+        if (Axis != nullptr && !(Axis->range() == Drawn)) {
+            const double Step = RoundIncrement(Inside.size(), ZoomedDivisions);
+            setTickStep(Step);
+            setFormat(WithDecimals(DrawnFormat, StepDecimals(Step)));
+        } else {
+            setTickStep(DrawnStep);
+            setFormat(DrawnFormat);
+        }
         TFormatTicker::generate(Inside, Locale, FormatChar, Precision, Ticks, SubTicks, TickLabels);
     }
+
+    // A zoomed axis is divided as often as the time axis of a whole shot.
+    static constexpr double ZoomedDivisions = TimeAxisDivisions;
 
 protected:
     int getSubTickCount(double TickStep) override {
@@ -126,21 +178,10 @@ TInsetTicker& InsetTicker(QCPAxis* Axis) {
     auto Ticker = Axis->ticker().dynamicCast<TInsetTicker>();
     if (Ticker.isNull()) {
         Ticker = QSharedPointer<TInsetTicker>::create();
+        Ticker->Axis = Axis;
         Axis->setTicker(Ticker);
     }
     return *Ticker;
-}
-
-// A round increment that gives about Count labels over Span: 1, 2 or 5 times a power of ten.
-double RoundIncrement(double Span, double Count) {
-    const double Raw = Span / Count;
-    if (!(Raw > 0.0) || !std::isfinite(Raw))
-        return 1.0;
-    const double Decade = std::pow(10.0, std::floor(std::log10(Raw)));
-    for (const double Factor : {1.0, 2.0, 5.0})
-        if (Raw <= Factor * Decade)
-            return Factor * Decade;
-    return 10.0 * Decade;
 }
 
 // The axis shows Minimum to Maximum on the middle 90 % of the chart, labelled at the multiples of
@@ -149,6 +190,7 @@ void SetAxis(QCPAxis* Axis, double Minimum, double Maximum, double Increment,
              const QString& Format) {
     TInsetTicker& Ticker = InsetTicker(Axis);
     Ticker.Limits = QCPRange(Minimum, Maximum);
+    Ticker.DrawnFormat = Format;
     Ticker.setFormat(Format);
     const double Room = (Maximum - Minimum) * AxisInset / (1.0 - 2.0 * AxisInset);
     Axis->setRange(Minimum - Room, Maximum + Room);
@@ -158,8 +200,10 @@ void SetAxis(QCPAxis* Axis, double Minimum, double Maximum, double Increment,
     // Ticks stand where the axis's limits and the range it took overlap, and there only as many
     // as the chart can draw.
     const QCPRange Taken = Axis->range();
-    Ticker.setTickStep(
-        BoundedTickStep(std::max(Taken.lower, Minimum), std::min(Taken.upper, Maximum), Wanted));
+    Ticker.Drawn = Taken;
+    Ticker.DrawnStep =
+        BoundedTickStep(std::max(Taken.lower, Minimum), std::min(Taken.upper, Maximum), Wanted);
+    Ticker.setTickStep(Ticker.DrawnStep);
 }
 
 void StyleAxis(QCPAxis* Axis) {

@@ -13,6 +13,7 @@
 #include <qcustomplot.h>
 
 #include "qninit.h"
+#include "qnlib_eingabe.h"
 #include "qnlib_ini.h"
 #include "qnlib_str.h"
 #include "qnlib_translator.h"
@@ -100,7 +101,7 @@ template <class Writer>
 TFoTK470::TSaveResult WriteChecked(TFoTK470& Window, const QString& FileName, const QString& Name,
                                    Writer Write) {
     if (QFileInfo::exists(FileName) &&
-        !Window.Prompts.AskYesNo(TranslateText(OverwriteFile) + u' ' + FileName +
+        !Window.Prompts.AskYesNo(TranslateText(OverwriteFile) + u' ' + DialogFileName(FileName) +
                                  TranslateText(OverwriteQuestion))) {
         Window.Prompts.ShowInfoMessage(Name + u' ' + TranslateText(RenameNotice));
         return TFoTK470::TSaveResult::Kept;

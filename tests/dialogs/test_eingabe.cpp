@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSerialPort>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -212,19 +213,84 @@ TEST(InputDialogs, InputWindowSizesItselfAroundALongPromptAndStaysOnTheScreen) {
     }
 }
 
-TEST(InputDialogs, QuestionWindowDoesNotWidenForALongLineAndLiftsItsButtons) {
+TEST(InputDialogs, QuestionWindowGrowsToItsLineUpToTheScreenAndLiftsItsButtons) {
     SettingsSandbox sandbox;
+    const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
     for (int words : {1, 120}) {
         SCOPED_TRACE(words);
         QString value;
         runDialog(Operation::Question, QString("Frage ").repeated(words), value,
                   [&](TFoEingabe* d) {
-                      EXPECT_LE(d->width(), qMax(472, ButtonsWidth));
-                      if (words > 1) {
-                          EXPECT_GT(d->Label1->width(), d->width());
+                      if (words == 1) {
+                          EXPECT_EQ(d->width(), ButtonsWidth);
+                      } else {
+                          // As wide as the screen allows, the text wrapped inside it.
+                          EXPECT_LE(d->frameGeometry().width(), screenWidth);
+                          EXPECT_GT(d->width(), screenWidth - 20);
+                          EXPECT_GT(d->Label1->height(), d->Label1->fontMetrics().height() * 2);
                       }
+                      EXPECT_LE(d->Label1->geometry().right(), d->width() - 1);
                       for (QPushButton* b : {d->ESCBtn, d->OKBtn})
                           EXPECT_EQ(b->geometry().bottom(), d->height() - 1 - 10);
+                      d->OKBtn->click();
+                  });
+    }
+}
+
+// The overwrite question of a curve file or image names the file whole, extension included, and
+// the window shows it whole: grown up to the screen's width, a longer path cut in its folders.
+TEST(InputDialogs, OverwriteQuestionShowsTheWholeFileNameInsideItsWindow) {
+    SettingsSandbox sandbox;
+    const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
+    const QFontMetrics metrics = [] {
+        TFoEingabe probe;
+        return QFontMetrics(probe.font());
+    }();
+    const QString start = "/home/pruefer/run/Data";
+    const auto foldersOfWidth = [&](int pixels) {
+        QString folders = start;
+        while (metrics.horizontalAdvance(folders) < pixels)
+            folders += "/IGBTRUEFUNG1";
+        return folders;
+    };
+    struct Case {
+        const char* name;
+        int folderPixels;
+        QString file;
+        bool cut; // the path is wider than the screen
+    };
+    for (const Case& c :
+         {Case{"wider than the designed window", 500, "K01 (UGATE15V).csv", false},
+          Case{"the image beside it", 500, "K01 (UGATE15V).jpg", false},
+          Case{"a name with markup characters", 400, "K02 (A&B <1>).csv", false},
+          Case{"wider than the screen", 2 * screenWidth, "K01 (UGATE15V).csv", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString fileName = foldersOfWidth(c.folderPixels) + "/" + c.file;
+        QString value;
+        runDialog(Operation::Question,
+                  "Datei " + DialogFileName(fileName) + "<BR>existiert bereits, überschreiben ?",
+                  value, [&](TFoEingabe* d) {
+                      QLabel* label = d->Label1;
+                      // The text as the label lays it out in its own width.
+                      QTextDocument shown;
+                      shown.setDocumentMargin(0);
+                      shown.setDefaultFont(label->font());
+                      shown.setHtml(label->text());
+                      shown.setTextWidth(label->width());
+                      const QString read = shown.toPlainText();
+                      EXPECT_TRUE(read.contains("/" + c.file)) << read.toStdString();
+                      if (c.cut) {
+                          EXPECT_TRUE(read.startsWith("Datei " + start)) << read.toStdString();
+                          EXPECT_TRUE(read.contains(QChar(0x2026))) << read.toStdString();
+                      } else {
+                          EXPECT_TRUE(read.contains(fileName)) << read.toStdString();
+                      }
+                      EXPECT_LE(shown.idealWidth(), label->width());
+                      EXPECT_LE(shown.size().height(), label->height());
+                      EXPECT_GE(label->x(), 0);
+                      EXPECT_LE(label->geometry().right(), d->width() - 1);
+                      EXPECT_LT(label->geometry().bottom(), d->OKBtn->geometry().top());
+                      EXPECT_LE(d->frameGeometry().width(), screenWidth);
                       d->OKBtn->click();
                   });
     }

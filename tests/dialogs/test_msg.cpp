@@ -140,7 +140,9 @@ TEST(MessageWindow, MessageTimeOfZeroHidesAtOnceAndANegativeOneNeverHides) {
 
 TEST(MessageWindow, StickyNoticeMakesTheWindowStayOnTopForGood) {
     SettingsSandbox sandbox;
+    // A notice that is not sticky stays on top only while it shows.
     ShowInfoMessage("normal");
+    ShowErrorMessage("dazwischen");
     EXPECT_FALSE(FoMsg->windowFlags() & Qt::WindowStaysOnTopHint);
     ShowInfoMessage("oben", true);
     EXPECT_TRUE(FoMsg->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -148,6 +150,68 @@ TEST(MessageWindow, StickyNoticeMakesTheWindowStayOnTopForGood) {
     EXPECT_FALSE(FoMsg->Timer1->Enabled());
     ShowErrorMessage("danach");
     EXPECT_TRUE(FoMsg->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// The operator reads a notice whether a question was open before it came or opens after it; an
+// error leaves the open question above it. The dialog keeps the keyboard in every order.
+TEST(MessageWindow, ANoticeStaysAboveAQuestionInEitherOrderAnErrorBelowIt) {
+    struct RaiseRecorder : QObject {
+        QStringList order;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::ZOrderChange && o->isWidgetType() &&
+                static_cast<QWidget*>(o)->isWindow())
+                order << o->objectName();
+            return false;
+        }
+    };
+    struct Case {
+        const char* name;
+        bool notice;
+        bool beforeTheQuestion;
+        const char* onTop;
+    };
+    for (const Case& c : {Case{"notice, then question", true, true, "FoMsg"},
+                          Case{"question, then notice", true, false, "FoMsg"},
+                          Case{"error, then question", false, true, "FoEingabe"},
+                          Case{"question, then error", false, false, "FoEingabe"}}) {
+        SCOPED_TRACE(c.name);
+        // The message stands until the test has looked, however slow the machine.
+        SettingsSandbox sandbox(ProgramKeys{{"Fehlermeldezeit", "-1"}});
+        RaiseRecorder recorder;
+        qApp->installEventFilter(&recorder);
+        const auto showMessage = [&] {
+            if (c.notice)
+                ShowInfoMessage("K01 (A) bitte umbenennen!");
+            else
+                ShowErrorMessage("K01 (A) kann nicht geschrieben werden");
+        };
+        if (c.beforeTheQuestion)
+            showMessage();
+        QString last;
+        bool messageShown = false;
+        bool messageStaysOnTop = false;
+        bool dialogActive = false;
+        whenReady([] { return FoEingabe && FoEingabe->isVisible(); },
+                  [&] {
+                      if (!c.beforeTheQuestion)
+                          showMessage();
+                      QCoreApplication::processEvents();
+                      QCoreApplication::processEvents();
+                      last = recorder.order.isEmpty() ? QString() : recorder.order.last();
+                      messageShown = FoMsg && FoMsg->isVisible();
+                      messageStaysOnTop =
+                          FoMsg && FoMsg->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                      dialogActive = QApplication::activeWindow() == FoEingabe;
+                      FoEingabe->OKBtn->click();
+                  });
+        EXPECT_TRUE(AskYesNo("Datei K01 (B).jpg<BR>existiert bereits, überschreiben ?"));
+        qApp->removeEventFilter(&recorder);
+        EXPECT_TRUE(messageShown);
+        EXPECT_EQ(last.toStdString(), c.onTop) << recorder.order.join(",").toStdString();
+        // Only a window that stays on top can stand above the question, which does.
+        EXPECT_EQ(messageStaysOnTop, c.notice);
+        EXPECT_TRUE(dialogActive);
+    }
 }
 
 TEST(MessageWindow, PlacementFollowsTheSettings) {

@@ -478,6 +478,101 @@ TEST_F(WindowTranslation, ChangingTheLanguageTranslatesTheWindowAgain) {
     EXPECT_EQ(events, QStringList({"before", "after"}));
 }
 
+// What the window shows of every kind of value a language file sets.
+QStringList shownValueList(const TFoPolyTest& w) {
+    const auto flag = [](bool on) { return QString(on ? "ja" : "nein"); };
+    return {"Titel " + w.windowTitle(),
+            "Button1 " + w.Button1->text(),
+            "Button1 Hinweis " + w.Button1->toolTip(),
+            "Button1 Schrift " + w.Button1->font().family(),
+            "Button1 links " + QString::number(w.Button1->x()),
+            "Label3 " + w.Label3->text(),
+            "ListBox1 " + itemsOf(w.ListBox1).join("|"),
+            "ListView1 " + w.ListView1->headerItem()->text(0) + "|" +
+                w.ListView1->headerItem()->text(1),
+            "ComboBox1 " + QString::number(w.ComboBox1->currentIndex()) + " " +
+                w.ComboBox1->itemText(0) + "|" + w.ComboBox1->itemText(2),
+            "Edit1 " + w.Edit1->text(),
+            "CheckBox1 " + flag(w.CheckBox1->isChecked())};
+}
+
+// The same, one line each, as a failed comparison prints it.
+std::string shownValues(const TFoPolyTest& w) {
+    return shownValueList(w).join("\n").toStdString();
+}
+
+const char* const EnglishSection = "[TFoPolyTest]\n"
+                                   "Caption=Origin\n"
+                                   "Button1.Caption=Go\n"
+                                   "Button1.Hint=Starts\n"
+                                   "Button1.Font.Name=Courier\n"
+                                   "Button1.Left=77\n"
+                                   "Panel1.Label3.Caption=Value\n"
+                                   "ListBox1.Items.Strings=one,two\n"
+                                   "ListView1.Columns.Items(1).Caption=Value\n"
+                                   "ComboBox1.Items.Strings=manual,output,transfer\n"
+                                   "Edit1.Text=abc\n"
+                                   "CheckBox1.Checked=True\n"
+                                   // A second path to one property: the value before the first
+                                   // one is the window's own.
+                                   "Label3.Caption=Amount\n";
+
+// Switching back to a language whose file holds nothing for the window shows the window as it
+// was built, whatever kind of value the other language had set.
+TEST_F(WindowTranslation, BackToAFileWithoutTheWindowsEntriesTheWindowShowsItsOwnValues) {
+    struct Case {
+        const char* name;
+        QString german; // the German file
+    };
+    for (const Case& c : {Case{"no section for the window", "[Global]\n"},
+                          Case{"an empty section", "[TFoPolyTest]\n[Global]\n"}}) {
+        SCOPED_TRACE(c.name);
+        const QString sub = c.german.startsWith("[Global]") ? "d" : "e";
+        writeLanguage(sub, "1031", c.german);
+        writeLanguage(sub, "1033", EnglishSection);
+        core->SetLangsDir(folder(sub));
+        core->SetCurrentLang("1031");
+        manager = std::make_unique<TbsPolyglotManager>();
+        window = std::make_unique<TFoPolyTest>(manager.get());
+        const QStringList germanList = shownValueList(*window);
+        const std::string germanStart = shownValues(*window);
+
+        manager->SetCurrentLang("1033");
+        const QStringList englishList = shownValueList(*window);
+        const std::string english = shownValues(*window);
+        EXPECT_EQ(window->Label3->text().toStdString(), "Amount");
+        for (int i = 0; i < germanList.size(); ++i)
+            EXPECT_NE(englishList[i].toStdString(), germanList[i].toStdString());
+
+        manager->SetCurrentLang("1031");
+        EXPECT_EQ(shownValues(*window), germanStart);
+        // And English once more applies as the first time.
+        manager->SetCurrentLang("1033");
+        EXPECT_EQ(shownValues(*window), english);
+        window.reset();
+        manager.reset();
+    }
+}
+
+// What the program itself has set since a language applied is no text of the window's own, and
+// stays when the language changes.
+TEST_F(WindowTranslation, AValueTheProgramSetSinceStaysWhenTheLanguageChanges) {
+    writeLanguage("f", "1031", "[Global]\n");
+    writeLanguage("f", "1033", EnglishSection);
+    core->SetLangsDir(folder("f"));
+    core->SetCurrentLang("1033");
+    manager = std::make_unique<TbsPolyglotManager>();
+    window = std::make_unique<TFoPolyTest>(manager.get());
+    ASSERT_EQ(window->Label3->text().toStdString(), "Amount");
+    window->Label3->setText("Läuft");
+    window->Edit1->setText("vom Bediener");
+    manager->SetCurrentLang("1031");
+    EXPECT_EQ(window->Label3->text().toStdString(), "Läuft");
+    EXPECT_EQ(window->Edit1->text().toStdString(), "vom Bediener");
+    EXPECT_EQ(window->Button1->text().toStdString(), "Start");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Ursprung");
+}
+
 TEST_F(WindowTranslation, CancelledLanguageChangeKeepsTheLanguage) {
     useSection("Button1.Caption=Los\n");
     writeLanguage("a", "1033", "[TFoPolyTest]\nButton1.Caption=Go\n");

@@ -286,6 +286,44 @@ TEST_F(Localisation, SetLanguageSwitchesWindowsAndWritesAddedTextsBack) {
     EXPECT_TRUE(languageText("1031").contains("NEU=Neu"));
 }
 
+// Every text the language form shows: caption, buttons and column headers, one line each.
+std::string formCaptions(const TQnTranslator* form) {
+    QStringList captions = {form->windowTitle(), form->OKBtn->text(), form->ESCBtn->text()};
+    for (int column = 0; column < form->Localesview->columnCount(); ++column)
+        captions << form->Localesview->horizontalHeaderItem(column)->text();
+    return captions.join("\n").toStdString();
+}
+
+// English chosen in the language dialog and then German again: the German file holds no entries
+// for the windows, as the shipped one, and the windows show what a German start shows.
+TEST_F(Localisation, ChoosingGermanAgainShowsTheCaptionsOfAGermanStart) {
+    writeLanguage("1031", "[TQnTranslator]\n\n[Global]\n\n[ResourceStrings]\n");
+    writeLanguage("1033", "[TQnTranslator]\n"
+                          "Caption=Choose language\n"
+                          "OKBtn.Caption=Take\n"
+                          "ESCBtn.Caption=Cancel\n"
+                          "Localesview.Columns.Items(0).Caption=Language(Country)\n"
+                          "Localesview.Columns.Items(4).Caption=Currency\n");
+    startProgram(1031);
+    const std::string germanStart = formCaptions(QnTranslator);
+    const auto choose = [](const QString& lcid) {
+        whenDialogShows([lcid](TQnTranslator* form) {
+            form->Localesview->selectRow(rowOfLcid(form, lcid));
+            form->OKBtn->click();
+        });
+        ChooseLanguage();
+    };
+    choose("1033");
+    ASSERT_EQ(CurrentLCID, 1033);
+    EXPECT_EQ(formCaptions(QnTranslator),
+              "Choose language\nTake\nCancel\nLanguage(Country)\nLCID\nLng\nCharset\nCurrency\n"
+              "Codepage");
+    choose("1031");
+    ASSERT_EQ(CurrentLCID, 1031);
+    EXPECT_EQ(formCaptions(QnTranslator), germanStart);
+    EXPECT_EQ(germanStart.substr(0, germanStart.find('\n')), "Sprachauswahl");
+}
+
 TEST_F(Localisation, DialogOkTakesTheSelectedRowAndStoresIt) {
     writeLanguage("1031", "[Global]\n");
     writeLanguage("1033", "[Global]\n");

@@ -255,6 +255,42 @@ TEST_F(CurveFixture, NoToAnOverwriteKeepsTheOldFileAndTheNextFilesAreWritten) {
     EXPECT_EQ(testutil::readBytes(Folder + "/K01 (A).csv"), "1,000;1,000\r\n");
 }
 
+// The questions for a curve's text file and its image name the file whole, so they can be told
+// apart; a path wider than the screen loses the middle of its folders, never the file's name.
+TEST_F(CurveFixture, OverwriteQuestionsNameTheWholeFileAlsoBelowALongFolder) {
+    struct Case {
+        const char* Name;
+        int Depth; // folders between the data folder and the test's
+    };
+    for (const Case& Run : {Case{"short path", 0}, Case{"path wider than the screen", 20}}) {
+        SCOPED_TRACE(Run.Name);
+        DataPath = dir.filePath(QStringLiteral("Daten")) +
+                   QStringLiteral("/IGBTRUEFUNG1").repeated(Run.Depth);
+        TFoTK470& W = open();
+        addPoints({{1, 1}});
+        store(0, "Ugate = 15 V");
+        W.editTestname->setText("T");
+        const QString Folder = DataPath + QStringLiteral("/T");
+        ASSERT_TRUE(QDir().mkpath(Folder));
+        ASSERT_TRUE(testutil::writeBytes(Folder + "/K01 (UGATE15V).csv", "alt\r\n"));
+        ASSERT_TRUE(testutil::writeBytes(Folder + "/K01 (UGATE15V).jpg", "alt"));
+        questions.clear();
+        answers = {false, false};
+        ASSERT_TRUE(W.SaveAllKennlinien());
+        ASSERT_EQ(questions.size(), 2);
+        for (const QString& Extension : {QStringLiteral(".csv"), QStringLiteral(".jpg")}) {
+            const QString Question = questions.takeFirst();
+            const QString File = "/K01 (UGATE15V)" + Extension + "<BR>";
+            EXPECT_TRUE(Question.contains(File)) << Question.toStdString();
+            // The path's beginning stays.
+            EXPECT_TRUE(Question.startsWith("Datei " + dir.path().left(12)))
+                << Question.toStdString();
+            // Only the short path stands whole.
+            EXPECT_EQ(Question.contains(Folder), Run.Depth == 0) << Question.toStdString();
+        }
+    }
+}
+
 TEST_F(CurveFixture, FolderThatCannotBeWrittenIsReportedAndNothingCountsAsSaved) {
     TFoTK470& W = open({"[Programm]", "LetzterVersuchsPfad=/alt/ALT", "SpeichernSofort=true"});
     // A plain file where the data folder should be: no one can create folders below it.

@@ -119,6 +119,29 @@ TEST_F(MainWindowFixture, ReadOutsAndCheckBoxesShowTheirWholeTextFromTheDesignSi
     }
 }
 
+// The path label asks for no width of its own, so a long stored test folder cannot widen the
+// window when it is first shown.
+TEST_F(MainWindowFixture, TheFirstShowingWithALongPathIsNoWiderThanWithAShortOne) {
+    struct Case {
+        const char* Name;
+        QString Folder;
+    };
+    std::vector<int> Widths;
+    for (const Case& Run : {Case{"short", QStringLiteral("/data/tk470/Serie 7")},
+                            Case{"long", QStringLiteral("/data/") + QString(300, u'n') +
+                                             QStringLiteral("/Serie 7")}}) {
+        SCOPED_TRACE(Run.Name);
+        writeSettings({"[Programm]", "LetzterVersuchsPfad=" + Run.Folder});
+        create();
+        ASSERT_EQ(window->Pfadanzeige->Path(), Run.Folder);
+        window->show();
+        Settle();
+        Widths.push_back(window->width());
+        window.reset();
+    }
+    EXPECT_LE(Widths[1], Widths[0]);
+}
+
 TEST_F(MainWindowFixture, ALongTestNameLeavesTheWindowItsWidthAndShowsTheWholePathAsATooltip) {
     writeSettings({"[Programm]", "LetzterVersuchsPfad=/data/tk470/Serie 7"});
     create();

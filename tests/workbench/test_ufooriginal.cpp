@@ -9,8 +9,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTimer>
 
+#include <cmath>
 #include <limits>
 
 #include <qcustomplot.h>
@@ -285,6 +287,102 @@ TEST_F(RawValueWindowTest, ARightClickOpensTheMenuAndNoZoomRectangle) {
     size_t Index = 0;
     for (const auto& [Name, Axis] : shownAxes())
         EXPECT_EQ(Axis->range(), Drawn[Index++]) << Name;
+}
+
+// Any button but the left one: a rectangle it began would hang on the chart, so none begins.
+TEST_F(RawValueWindowTest, OnlyTheLeftButtonDrawsAZoomRectangle) {
+    original->ShowShot(MakeShot(100, 5.0, 50));
+    QCustomPlot* Chart = original->UrwertChart;
+    Chart->replot();
+    std::vector<QCPRange> Drawn;
+    for (const auto& [Name, Axis] : shownAxes())
+        Drawn.push_back(Axis->range());
+    const QRect Area = Chart->axisRect()->rect();
+    const QPoint From = Area.topLeft() + QPoint(Area.width() / 4, Area.height() / 4);
+    const QPoint To = Area.topLeft() + QPoint(Area.width() / 2, Area.height() / 2);
+    struct Case {
+        const char* Name;
+        Qt::MouseButton Button;
+    };
+    for (const Case& Run : {Case{"middle", Qt::MiddleButton}, Case{"back", Qt::BackButton},
+                            Case{"forward", Qt::ForwardButton}}) {
+        SCOPED_TRACE(Run.Name);
+        SendMouse(Chart, QEvent::MouseButtonPress, From, Run.Button, Run.Button);
+        EXPECT_FALSE(Chart->selectionRect()->isActive());
+        SendMouse(Chart, QEvent::MouseMove, To, Qt::NoButton, Run.Button);
+        SendMouse(Chart, QEvent::MouseButtonRelease, To, Run.Button, Qt::NoButton);
+        EXPECT_FALSE(Chart->selectionRect()->isActive());
+        size_t Index = 0;
+        for (const auto& [Name, Axis] : shownAxes()) {
+            EXPECT_DOUBLE_EQ(Axis->range().lower, Drawn[Index].lower) << Name;
+            EXPECT_DOUBLE_EQ(Axis->range().upper, Drawn[Index++].upper) << Name;
+        }
+    }
+}
+
+// A zoomed axis can be read off: round steps (1, 2 or 5 times a power of ten) that fit the range
+// it shows, as many labels as a whole shot's time axis has at most, and labels that differ. "100 %"
+// gives every axis its drawn increments back.
+TEST_F(RawValueWindowTest, AZoomedAxisIsLabelledInRoundStepsThatFitItAndHundredPercentRestores) {
+    DecimalSeparator = QLatin1Char(',');
+    QCustomPlot* Chart = original->UrwertChart;
+    // The 100 us pulse of a 0.5 ms record.
+    original->ShowShot(MakeShot(1000, 0.5, 500));
+    Chart->replot();
+    struct Drawing {
+        double Step;
+        QVector<QString> Labels;
+    };
+    std::vector<Drawing> Drawn;
+    for (const auto& [Name, Axis] : shownAxes())
+        Drawn.push_back({Axis->ticker().dynamicCast<QCPAxisTickerFixed>()->tickStep(),
+                         Axis->tickVectorLabels()});
+    // A shot's time axis: 0 to its length in tenths.
+    constexpr int UsualLabels = 11;
+
+    struct Case {
+        const char* Name;
+        int Drags; // each into the middle fifth of what the chart shows
+    };
+    for (const Case& Run : {Case{"once", 1}, Case{"twice", 2}, Case{"four times", 4}}) {
+        SCOPED_TRACE(Run.Name);
+        for (int Drag = 0; Drag < Run.Drags; ++Drag) {
+            const QRect Area = Chart->axisRect()->rect();
+            const QPoint From =
+                Area.topLeft() + QPoint(Area.width() * 2 / 5, Area.height() * 2 / 5);
+            const QPoint To = Area.topLeft() + QPoint(Area.width() * 3 / 5, Area.height() * 3 / 5);
+            SendMouse(Chart, QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+            SendMouse(Chart, QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton);
+            SendMouse(Chart, QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
+            Chart->replot();
+        }
+        for (const auto& [Name, Axis] : shownAxes()) {
+            SCOPED_TRACE(Name);
+            const QVector<QString> Labels = Axis->tickVectorLabels();
+            EXPECT_GE(Labels.size(), 2);
+            EXPECT_LE(Labels.size(), UsualLabels);
+            EXPECT_EQ(QSet<QString>(Labels.begin(), Labels.end()).size(), Labels.size())
+                << QStringList(Labels.begin(), Labels.end()).join(" ").toStdString();
+            const double Step = Axis->ticker().dynamicCast<QCPAxisTickerFixed>()->tickStep();
+            const double Mantissa = Step / std::pow(10.0, std::floor(std::log10(Step)));
+            EXPECT_TRUE(std::abs(Mantissa - 1.0) < 1e-6 || std::abs(Mantissa - 2.0) < 1e-6 ||
+                        std::abs(Mantissa - 5.0) < 1e-6)
+                << Step;
+            EXPECT_LE(Step * (Labels.size() - 1), Axis->range().size() * (1 + 1e-9));
+        }
+        original->N1001->trigger();
+        Chart->replot();
+        size_t Index = 0;
+        for (const auto& [Name, Axis] : shownAxes()) {
+            SCOPED_TRACE(Name);
+            const Drawing& Want = Drawn[Index++];
+            EXPECT_DOUBLE_EQ(Axis->ticker().dynamicCast<QCPAxisTickerFixed>()->tickStep(),
+                             Want.Step);
+            const QVector<QString> Labels = Axis->tickVectorLabels();
+            EXPECT_EQ(QStringList(Labels.begin(), Labels.end()).join(" ").toStdString(),
+                      QStringList(Want.Labels.begin(), Want.Labels.end()).join(" ").toStdString());
+        }
+    }
 }
 
 TEST_F(RawValueWindowTest, AHiddenWindowKeepsTheShotItDrewLast) {
