@@ -50,6 +50,7 @@ const QString MsgCaptureUnread =
 const QString MsgWindowEmpty =
     QStringLiteral("Kein Messwert im Messfenster.<BR>Impulsdauer und Messpunkt_Offset prüfen.");
 const QString MsgPortLost = QStringLiteral("Keine Verbindung zum Gerät: der Impuls ist verloren.");
+const QString MsgNoConnection = QStringLiteral("Keine Verbindung zum Gerät.");
 const QString MsgSeriesEnded = QStringLiteral("<BR>Messreihe beendet.");
 const QString MsgNoCalibration = QStringLiteral(
     "Das Gerät hat noch keine Kalibrierwerte gesendet.<BR>Die Anfrage wird wiederholt.");
@@ -327,13 +328,15 @@ void TSeriesController::CompleteFire() {
 }
 
 void TSeriesController::ArmAndFire() {
-    ArmScope();
+    ArmNow();
     // Armed before "S" leaves: a firing answered while the command is on its way waits for this
     // capture instead of arming over it.
     Capture = TCapture::Armed;
-    CaptureRun = FireRun;
-    CaptureResets = SeriesResets;
-    CaptureSince = Now();
+    InFlight.Run = FireRun;
+    InFlight.Resets = SeriesResets;
+    InFlight.Since = Now();
+    // A pulse of a series is its series' own, whatever mode the selector shows by now.
+    InFlight.Mode = FireRun == LastSeriesStart ? SeriesMode : ModeManualShot;
     Device->SendCmd(CmdShot);
     Fire = TFire::None;
 }
@@ -375,8 +378,8 @@ void TSeriesController::CaptureMissing() {
     // The oscilloscope stays armed: a late capture is still read out by the poll, as the capture
     // of no run.
     Capture = TCapture::None;
-    const bool WasRunning = SeriesRunning && CaptureRun == SeriesRun;
-    CaptureRun = NoRun;
+    const bool WasRunning = SeriesRunning && InFlight.Run == SeriesRun;
+    InFlight.Run = NoRun;
     if (WasRunning)
         StopSeries();
     View->ShowSeriesMessage(Tr(MsgNoCapture) + (WasRunning ? Tr(MsgSeriesEnded) : QString()));
@@ -386,14 +389,17 @@ void TSeriesController::PortLost() {
     if (!Attached())
         return;
     // The link tells the operator that the port is gone; here only what it meant for the pulse
-    // being fired and the series. A pulse already fired is still captured by the oscilloscope.
-    const bool Busy = SeriesRunning || Fire != TFire::None;
+    // being fired and the series. Only a pulse still being fired is lost: one already fired is
+    // captured by the oscilloscope and gives its point when its record comes, and the capture's
+    // time limit reports it when none does.
+    const bool Firing = Fire != TFire::None;
     const bool WasRunning = SeriesRunning;
     Fire = TFire::None;
     if (WasRunning)
         StopSeries();
-    if (Busy)
-        View->ShowSeriesMessage(Tr(MsgPortLost) + Tr(MsgSeriesEnded));
+    if (Firing || WasRunning)
+        View->ShowSeriesMessage(Tr(Firing ? MsgPortLost : MsgNoConnection) +
+                                (WasRunning ? Tr(MsgSeriesEnded) : QString()));
 }
 
 void TSeriesController::CheckTimeouts() {
@@ -403,16 +409,60 @@ void TSeriesController::CheckTimeouts() {
         else if (Now() - FireSince >= GAnswerTimeoutMs)
             AbandonFire(Tr(NoAnswerMessage()));
     }
-    if (Capture == TCapture::Armed && Now() - CaptureSince >= CaptureTimeoutMs)
+    if (Capture == TCapture::Armed && Now() - InFlight.Since >= CaptureTimeoutMs)
         CaptureMissing();
-    // A firing held for a capture goes on once that capture is over, however it ended.
+    // A firing held for a capture, or an arming, goes on once that capture is over, however it
+    // ended.
+    if (Capture == TCapture::None)
+        CaptureOver();
+}
+
+void TSeriesController::CaptureOver() {
+    if (ProgramClosing)
+        return;
     if (Fire == TFire::AwaitingCapture && Capture == TCapture::None)
         CompleteFire();
+    if (FArmPending && Capture == TCapture::None && Fire != TFire::AwaitingCapture)
+        ArmEmptied();
 }
 
 void TSeriesController::ArmScope() {
     if (!Attached())
         return;
+    // Arming discards what the oscilloscope holds: the record of the pulse out is evaluated first
+    // (or its time limit passes), then the oscilloscope is armed with the settings of that time.
+    if (Capture != TCapture::None || Fire == TFire::AwaitingCapture) {
+        if (!FArmPending)
+            View->AddDebugLine(QStringLiteral("arming waits for the pulse in flight"));
+        FArmPending = true;
+        return;
+    }
+    ArmNow();
+}
+
+void TSeriesController::ArmEmptied() {
+    FArmPending = false;
+    // A capture ready without a pulse of ours waiting for it (one reported missing) is read out
+    // and set aside, not discarded unseen.
+    if (Scope->HS4Status() == ScopeDataReady) {
+        const quint64 Before = Armings;
+        EvaluateCapture();
+        // In manual mode setting it aside has armed already.
+        if (Armings != Before)
+            return;
+    }
+    ArmNow();
+}
+
+void TSeriesController::ArmNow() {
+    FArmPending = false;
+    ++Armings;
+    // The capture is evaluated with what is in force now, whatever is edited while it is out.
+    InFlight = TPulseRecord{};
+    InFlight.Mode = View->GetBetriebsart();
+    InFlight.Controls = View->SeriesControls();
+    InFlight.RangeVIndex = RangeVIndex;
+    InFlight.Messpunkt_Offset = Scope->Messpunkt_Offset();
     ShownScaleV = Scope->ScaleIndexV(RangeVIndex);
     Scope->ActivateRanges(RangeVIndex, Device->RangeAIndex());
     AxesDirty = true;
@@ -442,8 +492,7 @@ void TSeriesController::ADCTimerTimer() {
 
 void TSeriesController::ReadReadyCapture() {
     EvaluateCapture();
-    if (Fire == TFire::AwaitingCapture && Capture == TCapture::None && !ProgramClosing)
-        CompleteFire();
+    CaptureOver();
 }
 
 void TSeriesController::EvaluateCapture() {
@@ -454,13 +503,17 @@ void TSeriesController::EvaluateCapture() {
         TCapture& Capture;
         ~TDone() { Capture = TCapture::None; }
     } Done{Capture};
-    // Each capture is evaluated once; a further one without a pulse of ours belongs to no run.
-    const TRunId Run = std::exchange(CaptureRun, NoRun);
-    const quint32 Resets = CaptureResets;
-    const bool Live = RunIsLive(Run);
+    // Each capture is evaluated once, with what its pulse was fired with; a further one without a
+    // pulse of ours belongs to no run.
+    const TPulseRecord Pulse = InFlight;
+    InFlight.Run = NoRun;
+    const TRunId Run = Pulse.Run;
+    const bool Owned = OwnsPulse(Run);
+    // A series that ended before its pulse came back keeps the point, but moves on no further.
+    const bool Going = Owned && (Run != LastSeriesStart || (SeriesRunning && Run == SeriesRun));
     View->MarkUnsaved();
-    const TSeriesControls C = View->SeriesControls();
-    const TMeasuringWindow Window = MeasuringWindow(C.Lastdauer, Scope->Messpunkt_Offset());
+    const TSeriesControls& C = Pulse.Controls;
+    const TMeasuringWindow Window = MeasuringWindow(C.Lastdauer, Pulse.Messpunkt_Offset);
     InAcquisition = true;
     bool Read = false;
     const auto ReadStart = std::chrono::steady_clock::now();
@@ -473,12 +526,14 @@ void TSeriesController::EvaluateCapture() {
     const std::chrono::duration<double, std::milli> ReadTime =
         std::chrono::steady_clock::now() - ReadStart;
     InAcquisition = false;
-    const qint32 Mode = View->GetBetriebsart();
+    const qint32 Mode = Pulse.Mode;
+    const bool Manual = Mode != ModeOutputCharacteristic && Mode != ModeTransferCharacteristic;
     // A stale capture is shown for what it is and changes nothing else.
-    const auto SetAside = [this, Mode] {
-        View->AddDebugLine(QStringLiteral("capture of an ended run: no point"));
-        if (Mode != ModeOutputCharacteristic && Mode != ModeTransferCharacteristic)
-            ArmScope();
+    const auto SetAside = [this] {
+        View->AddDebugLine(QStringLiteral("capture of a replaced run: no point"));
+        const qint32 Now = View->GetBetriebsart();
+        if (Now != ModeOutputCharacteristic && Now != ModeTransferCharacteristic)
+            ArmNow();
     };
 
     if (!Read) {
@@ -489,7 +544,7 @@ void TSeriesController::EvaluateCapture() {
             View->ShowRawIfVisible(*Shot);
         }
         View->AddDebugLine(QStringLiteral("ReadShot failed"));
-        if (!Live) {
+        if (!Owned) {
             SetAside();
             return;
         }
@@ -498,8 +553,8 @@ void TSeriesController::EvaluateCapture() {
             StopSeries();
         View->ShowSeriesMessage(Tr(Shot->Count > 0 ? MsgWindowEmpty : MsgCaptureUnread) +
                                 (WasRunning ? Tr(MsgSeriesEnded) : QString()));
-        if (Mode != ModeOutputCharacteristic && Mode != ModeTransferCharacteristic)
-            NextShot(Run, Resets);
+        if (Manual)
+            NextShot(Run, Pulse.Resets);
         return;
     }
 
@@ -512,7 +567,7 @@ void TSeriesController::EvaluateCapture() {
                        QStringLiteral(" ms"));
     View->DrawShot(*Shot);
     View->ShowRawIfVisible(*Shot);
-    if (!Live) {
+    if (!Owned) {
         SetAside();
         return;
     }
@@ -530,7 +585,7 @@ void TSeriesController::EvaluateCapture() {
         if (Mode == ModeOutputCharacteristic) {
             const bool InWindow = Shot->MPIndex >= 0 && Shot->MPIndex < Shot->V.size();
             const double VAtPoint = InWindow ? Shot->V.at(Shot->MPIndex) : Shot->Vce;
-            if (VAtPoint > VoltageStopFraction * Scope->FullrangeV(RangeVIndex))
+            if (VAtPoint > VoltageStopFraction * Scope->FullrangeV(Pulse.RangeVIndex))
                 EndSeries(Tr(MsgVoltageStop), Run);
             else if (Shot->Ic >= C.MaxStrom_A)
                 EndSeries(Tr(MsgMaxReachedBegin) + C.MaxStromText_A + Tr(MsgMaxReachedEnd), Run);
@@ -542,7 +597,10 @@ void TSeriesController::EvaluateCapture() {
                                QStringLiteral(" I ") + Fixed(Shot->Ic, PointDecimals));
         }
     }
-    NextShot(Run, Resets);
+    if (Going)
+        NextShot(Run, Pulse.Resets);
+    else
+        View->AddDebugLine(QStringLiteral("capture of an ended run: no next pulse"));
 }
 
 void TSeriesController::NextShot(TRunId Run, quint32 Resets) {
@@ -556,7 +614,7 @@ void TSeriesController::NextShot(TRunId Run, quint32 Resets) {
     NoNextShot = true;
     Device->EnsurePortOpen();
     if (!Automatic) {
-        ArmScope();
+        ArmNow();
         return;
     }
     const TSeriesControls C = View->SeriesControls();

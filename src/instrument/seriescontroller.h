@@ -18,8 +18,11 @@
 //                     cause: no answer, an unreadable one, or no port that could be opened
 //   AwaitingCapture the capture before is evaluated or ends        -> None: armed, "S" sent
 //                     (no limit of its own: that capture has one)
-//   any             port lost                                      -> None, message
-//   Arming discards what the oscilloscope holds: a capture ready to be read is evaluated first.
+//   any             port lost                                      -> None, message (the pulse
+//                     being fired is lost; one already fired still gives its point)
+//   Arming discards what the oscilloscope holds: a capture ready to be read is evaluated first,
+//   and any other arming (setup, range, mode) waits until the capture out has been evaluated or
+//   reported missing, then arms with the settings of that moment.
 //   "S" goes out only while the firing's run is live; otherwise the firing ends (None) there.
 //
 // The capture (CaptureState):
@@ -29,6 +32,8 @@
 //                     capture
 //   any             data ready, seen by the poll or before arming  -> Evaluating
 //   Evaluating      read, shown and NextShot done (or an error)    -> None
+//   A capture is evaluated with what its pulse was fired with (TPulseRecord): the mode, the edits,
+//   the voltage range and the measuring offset in force when "S" went out.
 //   Evaluating never touches the firing; a firing answered meanwhile waits until it is over.
 //   The poll runs on at its own rhythm meanwhile; its ticks do nothing until Evaluating is over.
 //   The limits are checked at every poll.
@@ -46,10 +51,14 @@
 //   A series run is live from its start until it stops: by the start command, by any message
 //   that ends it, at its limit, or at the pacing tick after its last pulse. A manual shot is live
 //   until a series starts after it, or until its capture is reported missing.
-//   A stale capture (its run is no longer live, or it was armed without a pulse of ours) is still
-//   read out, so the oscilloscope is emptied, and drawn; it adds no point, moves no step, feeds no
-//   bisection, shows no stop message and schedules nothing. In manual mode the oscilloscope is
-//   armed again, as after every manual shot.
+//   A run that ended still owns its pulse in flight: the capture gives its point and read-outs
+//   (in the transfer characteristic only the read-outs) and its stop conditions, but moves no
+//   step, feeds no bisection and schedules nothing.
+//   A stale capture (a newer series has started since its pulse, its capture was reported
+//   missing, or it was armed without a pulse of ours) is still read out, so the oscilloscope is
+//   emptied, and drawn; it adds no point, moves no step, feeds no bisection, shows no stop message
+//   and schedules nothing. In manual mode the oscilloscope is armed again, as after every manual
+//   shot.
 //   A firing sends "S" only while its run is live, also when it waited for the capture before;
 //   otherwise it ends without a pulse, noted in the trace. A start command or a pacing tick that
 //   finds a firing of an ended run under way takes it over: its pulse is fired for the new run,
@@ -134,6 +143,19 @@ inline constexpr quint8 ScopeDataReady = 3;
 using TRunId = qint64;
 inline constexpr TRunId NoRun = 0;
 
+// A pulse as its capture is evaluated: the run that fired it and what was in force when its
+// capture was armed and "S" went out. An edit made while it is out takes effect from the next
+// pulse.
+struct TPulseRecord {
+    TRunId Run = NoRun;
+    quint32 Resets = 0; // how often the series' start had been put back
+    qint64 Since = 0;   // ms of the controller's clock: "S" sent
+    qint32 Mode = ModeManualShot;
+    TSeriesControls Controls;
+    qint32 RangeVIndex = 0;
+    qint32 Messpunkt_Offset = 0; // µs
+};
+
 class TSeriesController {
 public:
     // One state for the window and the trace: evaluating, else firing, else armed, else the
@@ -174,8 +196,14 @@ public:
 
     // The operator's start/stop command (space key, click on the status light).
     void StartStopSeries();
-    // Makes the chosen ranges active and starts a capture.
+    // Makes the chosen ranges active and starts a capture. While a pulse is out (or a firing
+    // waits for its capture) the arming waits until that capture has been evaluated or reported
+    // missing, so the record of the pulse is never discarded.
     void ArmScope();
+    // An arming waits for the pulse in flight.
+    bool ArmPending() const { return FArmPending; }
+    // The pulse whose capture is out, or the settings of the last arming when none is.
+    const TPulseRecord& PulseInFlight() const { return InFlight; }
     // Fires one pulse for Run: asks for the parameters; the answer arms and fires. While a firing
     // is under way it does nothing, except that Run takes over a firing of an ended run.
     void FireShot(TRunId Run);
@@ -194,6 +222,9 @@ public:
     // The run the firing under way serves (NoRun without one), and whether a run is live.
     TRunId FiringRun() const { return Fire == TFire::None ? NoRun : FireRun; }
     bool RunIsLive(TRunId Run) const;
+    // A run that ended still owns its pulse in flight; only the start of a newer series, or the
+    // report that its capture is missing, disowns it.
+    bool OwnsPulse(TRunId Run) const { return Run != NoRun && Run >= LastSeriesStart; }
 
     // Events of the device link. ErrorText is the device's error as the link showed it.
     void ParameterAnswerParsed();
@@ -250,6 +281,14 @@ private:
     // poll's ticks do nothing; then a firing held for it goes on.
     void ReadReadyCapture();
     void EvaluateCapture();
+    // A capture is over (evaluated or reported missing): a firing held for it goes on, and an
+    // arming asked for meanwhile is done.
+    void CaptureOver();
+    // Arms at once with the ranges and edits in force, and keeps them for the capture.
+    void ArmNow();
+    // The arming that waited for a pulse out: a capture ready by then (one that came after its
+    // time limit) is read out first.
+    void ArmEmptied();
     // Resets says how often the series' start was put back when the capture was armed.
     void NextShot(TRunId Run, quint32 Resets);
     void NextShotOutput(const TSeriesControls& Controls, TRunId Run, bool Advances);
@@ -275,9 +314,9 @@ private:
     // "G" could not be written: the port was not open and could not be opened.
     bool FireGUnsent = false;
     TCapture Capture = TCapture::None;
-    TRunId CaptureRun = NoRun;
-    quint32 CaptureResets = 0;
-    qint64 CaptureSince = 0;
+    TPulseRecord InFlight;
+    bool FArmPending = false;
+    quint64 Armings = 0;
 
     TRunId LastRun = NoRun;
     // The series run while it runs; the latest series start (every run after it is a manual shot).

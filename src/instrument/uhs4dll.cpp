@@ -167,6 +167,7 @@ bool THS4Binding::HS4Start() {
     if (!HS4Found)
         return false;
     HS4Entries.ADC_Abort();
+    Started.reset();
     try {
         return startCapture();
     } catch (...) {
@@ -210,6 +211,8 @@ bool THS4Binding::startCapture() {
 
     E.SetResolution(ADCResolution);
     E.GetResolution(&ADCResolution);
+    Started =
+        TCaptureSettings{ActiveRangeV, ActiveRangeA, std::max(Oversampling, 1), Samplerate_Hz};
     return E.ADC_Start() == StartedStatus;
 }
 
@@ -255,12 +258,14 @@ bool THS4Binding::readRecord(TSchuss& Schuss) {
     Raw.Vg = RawVg.data();
     Raw.RecordSamples = std::clamp(RecordSamples, 0, RawBufferSamples);
     Raw.PreTriggerSamples = PreTriggerSamples;
+    const TCaptureSettings Capture =
+        Started.value_or(TCaptureSettings{ActiveRangeV, ActiveRangeA, Oversampling, Samplerate_Hz});
     TShotSetup Setup;
-    Setup.RangeV = ActiveRangeV;
-    Setup.RangeA = ActiveRangeA;
+    Setup.RangeV = Capture.RangeV;
+    Setup.RangeA = Capture.RangeA;
     Setup.RangeVg = ActiveRangeVg;
-    Setup.Oversampling = Oversampling;
-    Setup.Samplerate_Hz = Samplerate_Hz;
+    Setup.Oversampling = Capture.Oversampling;
+    Setup.Samplerate_Hz = Capture.Samplerate_Hz;
     Setup.Messzeit1 = Messzeit1;
     Setup.Messzeit2 = Messzeit2;
     return EvaluateShot(Raw, Setup, Schuss);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "hs4entries.h"
@@ -85,6 +86,15 @@ struct TCaptureGeometry {
 TCaptureGeometry CaptureGeometry(quint32 Samplerate_Hz, quint32 SampleTime_ns,
                                  quint32 TriggerOffset);
 
+// What a started capture is read with: the ranges, the averaging and the rate it was set up with,
+// so that a change made while it runs takes effect from the next capture.
+struct TCaptureSettings {
+    TActiveRange RangeV;
+    TActiveRange RangeA;
+    qint32 Oversampling = DefaultOversampling;
+    quint32 Samplerate_Hz = 0;
+};
+
 // The oscilloscope binding: the only way to the driver library, and the ranges, acquisition
 // settings and capture geometry that the device link, the shot read-out and the main window
 // share. The main routine owns one; a test builds a fresh one.
@@ -110,7 +120,9 @@ public:
     // HS4StateAbsent, HS4StateIdle, HS4StateRunning or HS4StateReady.
     qint32 HS4Status();
     // Reads the finished capture into Schuss. True when a record was read and the measuring
-    // window held at least one sample; Schuss is left alone when there was nothing to read.
+    // window held at least one sample; Schuss is left alone when there was nothing to read. A
+    // capture this binding started is read with the settings it was started with; the gate
+    // channel's values and the measuring window are those in force now.
     bool ReadShot(TSchuss& Schuss);
 
     // Where the binding speaks: the message window and the daily log unless a test listens.
@@ -166,6 +178,8 @@ private:
     bool readRecord(TSchuss& Schuss);
 
     std::unique_ptr<THS4Library> HS4Handle;
+    // The settings of the capture started last; none before a capture was started.
+    std::optional<TCaptureSettings> Started;
     THS4ListBuffer Resolutions{};
     THS4ListBuffer Sensitivities{};
     // Raw samples of channels 1, 2, 3, allocated once for the binding's life.

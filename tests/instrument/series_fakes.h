@@ -98,8 +98,9 @@ struct FakeView : TSeriesView {
 };
 
 struct Pulse {
-    qint32 I = 0;  // 0.1 A
-    qint32 UG = 0; // 10 mV
+    qint32 I = 0;           // 0.1 A
+    qint32 UG = 0;          // 10 mV
+    double Lastdauer = 0.0; // µs; 0 where the device was told none
 };
 
 struct FakeDevice : TSeriesDevice {
@@ -118,6 +119,8 @@ struct FakeDevice : TSeriesDevice {
     Pulse InForce; // the setpoints the device took last
     int PortChecks = 0;
     std::function<void()> OnPulse; // "S" reached the device
+    // The pulse length the setpoint command carries, from the window's edit.
+    std::function<double()> PulseLength;
 
     void EnsurePortOpen() override {
         ++PortChecks;
@@ -147,7 +150,7 @@ struct FakeDevice : TSeriesDevice {
             Dropped << Command;
             return;
         }
-        InForce = {SetpointI, SetpointUG};
+        InForce = {SetpointI, SetpointUG, PulseLength ? PulseLength() : 0.0};
         Sent << Command;
     }
     bool DeviceCalibrated() const override { return Calibrated; }
@@ -162,6 +165,9 @@ struct FakeDevice : TSeriesDevice {
 
     QStringList setpointCommands() const { return Sent.filter(QRegularExpression("^P")); }
 };
+
+// The collector voltage of the switch once the load current is off.
+inline constexpr double AfterPulseVce = 0.002;
 
 // What one pulse gives: filled into the shot by the oscilloscope.
 struct ShotValues {
@@ -241,7 +247,12 @@ struct FakeScope : TSeriesScope {
             return ReadOverride(Schuss);
         const size_t Index =
             CapturedPulse < Device->Pulses.size() ? CapturedPulse : Device->Pulses.size() - 1;
-        const ShotValues Values = Model(Device->Pulses[Index]);
+        const Pulse& Fired = Device->Pulses[Index];
+        ShotValues Values = Model(Fired);
+        // A measuring window that ends after the pulse sees the current switched off.
+        constexpr double ToleranceUs = 1.0;
+        if (Fired.Lastdauer > 0.0 && M2 * 1000.0 > Fired.Lastdauer + ToleranceUs)
+            Values = ShotValues{0.0, AfterPulseVce, Values.Vge};
         constexpr int Samples = 8;
         Schuss.Count = Samples;
         Schuss.V = TChartValues(Samples, Values.Vce);
@@ -279,6 +290,7 @@ struct SeriesRig {
         scope.Device = &device;
         scope.Model = DeterministicIgbt;
         device.OnPulse = [this] { scope.pulseFired(); };
+        device.PulseLength = [this] { return view.Controls.Lastdauer; };
         view.PulsesFired = [this] { return device.Pulses.size(); };
         view.PulseRead = [this] { return scope.ReadPulse; };
         series.Attach(&view, &device, &scope);
@@ -356,6 +368,11 @@ enum class SeriesEvent : char {
     Resend = 'U',  // the operating parameters are sent anew: the series' start is put back
     Edit = 'W',    // a start value is edited
     Inside = 'M',  // the event after it comes inside the next message the series shows
+    Arm = 'K',     // the window arms the oscilloscope: the setup closed with OK or Cancel
+    Range = 'V',   // the operator picks another voltage range, which arms the oscilloscope
+    Switch = 'B',  // the operator switches between the output and the transfer characteristic;
+                   // the transfer characteristic selects the 20 V range, which arms
+    Length = 'Y',  // the pulse length is edited, and the operating parameters are sent anew
 };
 
 inline std::string eventText(const std::vector<SeriesEvent>& Events) {
@@ -461,7 +478,14 @@ struct SeriesEventWorld : SeriesRig {
         if (WasRunning && !series.SeriesRunning && !runs.empty())
             runs.back().StoppedByPress = true;
         if (view.Mode != ModeManualShot && !WasRunning && series.SeriesRunning)
-            runs.push_back({device.Pulses.size(), G, view.Clears, {}, -1, view.Messages.size()});
+            runs.push_back({device.Pulses.size(),
+                            G,
+                            view.Clears,
+                            {},
+                            -1,
+                            view.Messages.size(),
+                            false,
+                            view.Mode});
     }
 
     void deliver(SeriesEvent Event) {
@@ -512,6 +536,29 @@ struct SeriesEventWorld : SeriesRig {
             if (series.SeriesRunning && !runs.empty() && runs.back().HeldAtG < 0)
                 runs.back().HeldAtG = count("G");
             break;
+        case SeriesEvent::Arm:
+            arm();
+            break;
+        case SeriesEvent::Range:
+            series.RangeVIndex = (series.RangeVIndex + RangeCount - 1) % RangeCount;
+            arm();
+            break;
+        case SeriesEvent::Switch:
+            if (view.Mode == ModeManualShot)
+                break;
+            switchedMode = true;
+            if (series.SeriesRunning && !runs.empty() && runs.back().SwitchedAt < 0)
+                runs.back().SwitchedAt = static_cast<int>(device.Pulses.size());
+            view.Mode = view.Mode == ModeOutputCharacteristic ? ModeTransferCharacteristic
+                                                              : ModeOutputCharacteristic;
+            if (view.Mode == ModeTransferCharacteristic)
+                series.RangeVIndex = RangeCount - 1;
+            arm();
+            break;
+        case SeriesEvent::Length:
+            view.Controls.Lastdauer += EditedLengthUs;
+            resendParameters();
+            break;
         case SeriesEvent::Inside:
             if (!pending.empty()) {
                 held.push_back(pending.front());
@@ -519,6 +566,16 @@ struct SeriesEventWorld : SeriesRig {
             }
             break;
         }
+    }
+
+    // The window arms the oscilloscope; counted when that discarded the capture of a pulse the
+    // series still waited for.
+    void arm() {
+        const bool Out = series.CaptureState() != TSeriesController::TCapture::None;
+        const int Discarded = scope.DiscardedInFlight + scope.DiscardedReady;
+        series.ArmScope();
+        if (Out && scope.DiscardedInFlight + scope.DiscardedReady > Discarded)
+            ++armedOverAPulse;
     }
 
     // What the link does when an operating parameter was edited: the series' start put back,
@@ -572,6 +629,7 @@ struct SeriesEventWorld : SeriesRig {
                 Failed += What + "; ";
         };
         Expect(scope.DiscardedReady == 0, "armed over a capture ready to be read");
+        Expect(armedOverAPulse == 0, "an arming discarded the pulse in flight");
         settle();
         const int Ended = messagesWith(QStringLiteral("Kein Impuls ausgelöst"));
         const int Dropped = view.Debug.count(QStringLiteral("no pulse: its run has ended"));
@@ -589,8 +647,9 @@ struct SeriesEventWorld : SeriesRig {
         Expect(series.FireState() == TSeriesController::TFire::None, "a firing is left");
         Expect(series.CaptureState() == TSeriesController::TCapture::None, "a capture is left");
         // A series held by an edited start value waits for the start command that stops it.
+        // So does a series whose mode was switched under it.
         if (series.State() == TSeriesController::TState::Stalled && !runs.empty() &&
-            runs.back().HeldAtG >= 0)
+            (runs.back().HeldAtG >= 0 || switchedMode))
             press();
         Expect(series.State() == TSeriesController::TState::Idle,
                "state " + TSeriesController::StateName(series.State()).toStdString());
@@ -677,7 +736,7 @@ struct SeriesEventWorld : SeriesRig {
                 const size_t From = Starts[Stretch];
                 const size_t To = Stretch + 1 < Starts.size() ? Starts[Stretch + 1] : End;
                 std::vector<Pulse> Wanted;
-                if (view.Mode == ModeOutputCharacteristic) {
+                if (Run.Mode == ModeOutputCharacteristic) {
                     for (size_t Step = 0; Step < To - From; ++Step)
                         Wanted.push_back({RoundScaled(C.Startwert_A + C.Incwert_A * Step, 10),
                                           RoundScaled(C.GateSpannung, 100)});
@@ -687,6 +746,10 @@ struct SeriesEventWorld : SeriesRig {
                     Found.push_back(Plan.Points);
                 }
                 for (size_t Offset = 0; Offset < To - From; ++Offset) {
+                    // A firing under way when the mode was switched takes the setpoints the
+                    // other mode sends meanwhile.
+                    if (Run.SwitchedAt >= 0 && From + Offset >= static_cast<size_t>(Run.SwitchedAt))
+                        break;
                     const Pulse& Fired = device.Pulses[From + Offset];
                     const bool Right = Offset < Wanted.size() && Fired.I == Wanted[Offset].I &&
                                        Fired.UG == Wanted[Offset].UG;
@@ -702,7 +765,7 @@ struct SeriesEventWorld : SeriesRig {
             for (const LoggedPoint& Logged : view.PointLog) {
                 if (Logged.Clears != Run.Clears)
                     continue;
-                if (view.Mode == ModeOutputCharacteristic) {
+                if (Run.Mode == ModeOutputCharacteristic) {
                     const size_t Limit = std::min(End, Logged.Pulses);
                     while (NextPulse < Limit && !sameValues(Logged.Point, device.Pulses[NextPulse]))
                         ++NextPulse;
@@ -740,6 +803,8 @@ struct SeriesEventWorld : SeriesRig {
         int HeldAtG = -1;             // "G" commands sent when a start value was edited
         qsizetype Messages = 0;       // messages shown before it started
         bool StoppedByPress = false;  // a start command stopped it
+        qint32 Mode = ModeManualShot; // the mode it was started in
+        int SwitchedAt = -1;          // pulses fired when the mode was switched under it
     };
 
     std::deque<SeriesEvent> pending;
@@ -747,6 +812,9 @@ struct SeriesEventWorld : SeriesRig {
     bool nested = false;
     int depth = 0;
     int firingsEndedByPortLoss = 0;
+    int armedOverAPulse = 0;
+    bool switchedMode = false;
+    static constexpr double EditedLengthUs = 400.0;
     std::vector<RunRecord> runs;
     std::vector<size_t> reportedMissing; // pulses whose capture a message reported missing
 };

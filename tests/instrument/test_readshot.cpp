@@ -378,3 +378,35 @@ TEST_F(ReadShotTest, NothingToReadLeavesTheShotAlone) {
 }
 
 } // namespace
+
+// A capture is read with the ranges, the averaging and the rate it was started with, whatever
+// the operator changes before its record is read (another voltage range, the setup); the next
+// capture takes the changes.
+TEST_F(ReadShotTest, ACaptureIsReadWithTheSettingsItWasStartedWith) {
+    HS4->Oversampling = 2;
+    ASSERT_TRUE(HS4->HS4Start());
+    const TActiveRange StartedV = HS4->ActiveRangeV;
+    const TActiveRange StartedA = HS4->ActiveRangeA;
+    randomRecord(200, 11);
+    HS4->PreTriggerSamples = 2;
+    HS4->Messzeit1 = 0.5;
+    HS4->Messzeit2 = 3.5;
+    HS4->ActiveRangeV = range(1.99, 0.01, 1);
+    HS4->ActiveRangeA = range(99.7, 0.3, -1);
+    HS4->Oversampling = 5;
+    HS4->Samplerate_Hz = 2000;
+    ASSERT_TRUE(HS4->ReadShot(Schuss));
+    ASSERT_EQ(Schuss.Count, 199);
+    EXPECT_DOUBLE_EQ(Schuss.t[1] - Schuss.t[0], 1.0);
+    expectNear(Schuss.V[7], expected(driver.Data[0], StartedV, 2, 7), "V", 7);
+    expectNear(Schuss.I[7], expected(driver.Data[1], StartedA, 2, 7), "I", 7);
+
+    const TActiveRange ChangedV = HS4->ActiveRangeV;
+    ASSERT_TRUE(HS4->HS4Start());
+    randomRecord(200, 12);
+    HS4->PreTriggerSamples = 2;
+    ASSERT_TRUE(HS4->ReadShot(Schuss));
+    ASSERT_EQ(Schuss.Count, 196);
+    EXPECT_DOUBLE_EQ(Schuss.t[1] - Schuss.t[0], 0.5);
+    expectNear(Schuss.V[7], expected(driver.Data[0], ChangedV, 5, 7), "V", 7);
+}

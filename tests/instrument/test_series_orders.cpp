@@ -9,6 +9,7 @@
 #include "series_fakes.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,9 @@ void expectEverySequenceHolds(qint32 Mode, const std::string& Alphabet, int MaxL
 // P press, R press twice (stop and start again), A answer, C capture complete, O poll, L the
 // answer's time limit passes, D the capture's time limit passes, E error report, X port lost,
 // T pacing tick, U operating parameters sent anew, W start value edited; M the event after it
-// comes inside the next message the series shows.
+// comes inside the next message the series shows; K the window arms the oscilloscope (the setup
+// closed), V another voltage range, B a switch between the characteristics, Y the pulse length
+// edited.
 TEST(SeriesOrders, DoublePressAndHeldKeyInManualMode) {
     struct Case {
         const char* Name;
@@ -88,6 +91,15 @@ TEST(SeriesOrders, DoublePressAndHeldKeyInManualMode) {
         {"held key, presses faster than the device answers", "PPPAPPCPOPAPCO", 2, 2, nullptr},
         {"held key across the answer's time limit", "PPLPOPAPCO", 1, 1, "antwortet nicht"},
         {"capture completes after it was reported missing", "PADOCO", 1, 0, "keine Messdaten"},
+        {"second G answered with an error while the first capture is out", "PAPECO", 1, 1,
+         "Fehlermeldung"},
+        {"port lost while the first capture is out: its point still comes", "PAXCO", 1, 1, nullptr},
+        {"setup closed while the capture is out", "PAKCO", 1, 1, nullptr},
+        {"setup closed with the capture ready, not yet polled", "PACKO", 1, 1, nullptr},
+        {"setup closed while the second firing waits for the first capture", "PAPAKCOCO", 2, 2,
+         nullptr},
+        {"setup closed while the second G waits", "PAPKACOCO", 2, 2, nullptr},
+        {"another range while the capture is out", "PAVCO", 1, 1, nullptr},
     };
     for (const Case& Row : Cases) {
         SCOPED_TRACE(Row.Name);
@@ -138,14 +150,17 @@ const QString SeriesEnded = QStringLiteral("<BR>Messreihe beendet.");
 const QString MaxReached10 = QStringLiteral("! Messreihe beendet !<BR>Maximalstrom 10 A erreicht.");
 const QString Limit = QStringLiteral(
     "! Messreihe abgebrochen !<BR>Maximalstrom würde beim<BR>nächsten Impuls überschritten");
+const QString NoConnection = QStringLiteral("Keine Verbindung zum Gerät.");
+const QString PulseLost = QStringLiteral("Keine Verbindung zum Gerät: der Impuls ist verloren.");
 
 } // namespace
 
 // A series stopped, or stopped and started again, while a pulse of it is under way or while its
 // stop message is shown; a capture that comes after its series has ended; the start put back or
-// a start value edited while a capture is out. Each row gives the pulses fired (0.1 A, 10 mV),
-// the currents of the points the chart shows at the end (the last run's), and the series'
-// messages.
+// a start value edited while a capture is out; the port lost, the oscilloscope armed by the
+// window or the pulse length edited while a pulse is out. Each row gives the pulses fired
+// (0.1 A, 10 mV), the currents of the points the chart shows at the end (the last run's), the
+// series' messages, and the current the read-outs show at the end (-1: none).
 TEST(SeriesOrders, EachRunOfASeriesKeepsItsOwnPulses) {
     using Setpoints = std::vector<std::pair<qint32, qint32>>;
     struct Case {
@@ -156,6 +171,7 @@ TEST(SeriesOrders, EachRunOfASeriesKeepsItsOwnPulses) {
         std::vector<double> Points; // A
         QStringList Messages;
         double MaxStrom_A = 1000.0; // A; at 10 A the output series ends at its first pulse
+        std::optional<double> Shown = std::nullopt; // A, the read-out; not looked at without
     };
     constexpr qint32 Output = ModeOutputCharacteristic;
     constexpr qint32 Transfer = ModeTransferCharacteristic;
@@ -164,8 +180,138 @@ TEST(SeriesOrders, EachRunOfASeriesKeepsItsOwnPulses) {
          Output,
          "PTAPCO",
          {{100, 1500}},
+         {10},
          {},
-         {}},
+         1000.0,
+         10.0},
+        {"stop with the capture ready, not yet polled",
+         Output,
+         "PTACPO",
+         {{100, 1500}},
+         {10},
+         {},
+         1000.0,
+         10.0},
+        {"stop right after the third pulse, its capture held back",
+         Output,
+         "PTACOTACOTAPCO",
+         {{100, 1500}, {200, 1500}, {300, 1500}},
+         {10, 20, 30},
+         {},
+         1000.0,
+         30.0},
+        {"stop, and the stopped run's capture reaches its maximum",
+         Output,
+         "PTAPCO",
+         {{100, 1500}},
+         {10},
+         {MaxReached10},
+         10.0,
+         10.0},
+        {"port lost while the capture is out; the capture comes after",
+         Output,
+         "PTAXCO",
+         {{100, 1500}},
+         {10},
+         {NoConnection + SeriesEnded},
+         1000.0,
+         10.0},
+        {"port lost after the capture came, before the poll",
+         Output,
+         "PTACXO",
+         {{100, 1500}},
+         {10},
+         {NoConnection + SeriesEnded},
+         1000.0,
+         10.0},
+        {"port lost after the third pulse, its capture held back",
+         Output,
+         "PTACOTACOTAXCO",
+         {{100, 1500}, {200, 1500}, {300, 1500}},
+         {10, 20, 30},
+         {NoConnection + SeriesEnded},
+         1000.0,
+         30.0},
+        {"port lost while the firing waits for its answer: that pulse is lost",
+         Output,
+         "PTACOTXA",
+         {{100, 1500}},
+         {10},
+         {PulseLost + SeriesEnded},
+         1000.0,
+         10.0},
+        {"port lost between pulses",
+         Output,
+         "PTACOXT",
+         {{100, 1500}},
+         {10},
+         {NoConnection + SeriesEnded},
+         1000.0,
+         10.0},
+        {"setup closed while the firing waits for its answer",
+         Output,
+         "PTKACOTACO",
+         {{100, 1500}, {200, 1500}},
+         {10, 20},
+         {},
+         1000.0,
+         20.0},
+        {"setup closed while the pulse is out",
+         Output,
+         "PTAKCOTACO",
+         {{100, 1500}, {200, 1500}},
+         {10, 20},
+         {},
+         1000.0,
+         20.0},
+        {"setup closed with the capture ready, not yet polled",
+         Output,
+         "PTACKOTACO",
+         {{100, 1500}, {200, 1500}},
+         {10, 20},
+         {},
+         1000.0,
+         20.0},
+        {"setup closed twice while the pulse is out",
+         Output,
+         "PTAKKCOTACO",
+         {{100, 1500}, {200, 1500}},
+         {10, 20},
+         {},
+         1000.0,
+         20.0},
+        {"setup closed while the pulse is out; its capture's time limit passes",
+         Output,
+         "PTAKDOCOPTACO",
+         {{100, 1500}, {100, 1500}},
+         {10},
+         {NoCapture + SeriesEnded},
+         1000.0,
+         10.0},
+        {"another range while the pulse is out",
+         Output,
+         "PTAVCOTACO",
+         {{100, 1500}, {200, 1500}},
+         {10, 20},
+         {},
+         1000.0,
+         20.0},
+        {"switch to the transfer characteristic while the pulse is out: its point, then stalled",
+         Output,
+         "PTABCOT",
+         {{100, 1500}},
+         {10},
+         {},
+         1000.0,
+         10.0},
+        {"pulse length edited while the pulse is out: measured as it was fired",
+         Output,
+         "PTAYCOTACO",
+         {{100, 1500}, {100, 1500}},
+         {10, 10},
+         {},
+         1000.0,
+         10.0},
         {"restart while the capture is out; the new run's answer waits for it",
          Output,
          "PTARTACOCOTACO",
@@ -239,7 +385,33 @@ TEST(SeriesOrders, EachRunOfASeriesKeepsItsOwnPulses) {
          "PTAPCO",
          {{1000, 1000}},
          {},
-         {}},
+         {},
+         1000.0,
+         100.0},
+        {"transfer: port lost while the capture is out; the capture comes after",
+         Transfer,
+         "PTAXCO",
+         {{1000, 1000}},
+         {},
+         {NoConnection + SeriesEnded},
+         1000.0,
+         100.0},
+        {"transfer: setup closed while the pulse is out",
+         Transfer,
+         "PTAKCOTACO",
+         {{1000, 1000}, {1000, 1500}},
+         {},
+         {},
+         1000.0,
+         100.0},
+        {"transfer: switch to the output characteristic while the pulse is out",
+         Transfer,
+         "PTABCOT",
+         {{1000, 1000}},
+         {},
+         {},
+         1000.0,
+         100.0},
         {"transfer: restart while the first capture is out",
          Transfer,
          "PTARTACOCOTACO",
@@ -279,6 +451,9 @@ TEST(SeriesOrders, EachRunOfASeriesKeepsItsOwnPulses) {
             EXPECT_EQ(pointCurrents(World.view.Points), Row.Points);
             EXPECT_EQ(World.view.Messages.join(" | ").toStdString(),
                       Row.Messages.join(" | ").toStdString());
+            if (Row.Shown) {
+                EXPECT_DOUBLE_EQ(World.view.ShownIc, *Row.Shown);
+            }
             EXPECT_EQ(World.checkValues(), "");
             EXPECT_EQ(World.check(), "");
             EXPECT_EQ(World.checkValues(), "") << "after the next start";
@@ -356,4 +531,20 @@ TEST(SeriesOrders, EveryInterleavingOfRestartsAndLateCapturesInATransferSeries) 
 
 TEST(SeriesOrders, EveryInterleavingOfEditsInATransferSeries) {
     expectEverySequenceHolds(ModeTransferCharacteristic, "PTACOUW", 6);
+}
+
+// The window arms the oscilloscope (the setup closed, another voltage range) at every point of a
+// manual shot: no arming discards a pulse whose capture is still to come.
+TEST(SeriesOrders, EveryInterleavingOfArmingsInManualMode) {
+    expectEverySequenceHolds(ModeManualShot, "PACOKV", 5);
+}
+
+// Armings, switches of the characteristic and pulse lengths edited while a pulse is out: each
+// pulse is evaluated as it was fired, and no arming discards its capture.
+TEST(SeriesOrders, EveryInterleavingOfArmingsAndEditsInAnOutputSeries) {
+    expectEverySequenceHolds(ModeOutputCharacteristic, "PTACOKBY", 5);
+}
+
+TEST(SeriesOrders, EveryInterleavingOfArmingsAndEditsInATransferSeries) {
+    expectEverySequenceHolds(ModeTransferCharacteristic, "PTACOKBY", 5);
 }

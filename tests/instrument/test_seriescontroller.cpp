@@ -4,6 +4,8 @@
 
 #include "series_fakes.h"
 
+#include <functional>
+
 #include "qninit.h"
 
 using namespace seriestest;
@@ -345,8 +347,9 @@ TEST_F(SeriesFixture, EditedStartValueStallsTheSeriesUntilStoppedAndStartedAgain
     EXPECT_EQ(device.Sent.last(), "P400,1500");
 }
 
-// The capture of the stopped run empties the oscilloscope and is drawn, but is no point of it.
-TEST_F(SeriesFixture, StopDuringAPulseStillReadsItOutButKeepsNoPointAndFiresNoMore) {
+// The stopped run still owns its pulse in flight: the capture gives its point and read-outs, but
+// no next step is sent and nothing more is fired.
+TEST_F(SeriesFixture, StopDuringAPulseStillGivesItsPointButFiresNoMore) {
     view.Mode = ModeOutputCharacteristic;
     view.Controls.MaxStrom_A = 100.0;
     series.StartStopSeries();
@@ -361,18 +364,21 @@ TEST_F(SeriesFixture, StopDuringAPulseStillReadsItOutButKeepsNoPointAndFiresNoMo
     EXPECT_EQ(scope.Reads, 1);
     EXPECT_EQ(scope.Status, 1); // read out: nothing is left in the oscilloscope
     EXPECT_EQ(view.Draws, 1);
-    EXPECT_TRUE(view.Points.empty());
-    EXPECT_DOUBLE_EQ(view.ShownIc, -1.0);
+    ASSERT_EQ(view.Points.size(), 1u);
+    const ShotValues Fired = DeterministicIgbt({100, 1500});
+    EXPECT_EQ(view.Points[0], QPointF(Fired.Vce, Fired.Ic));
+    EXPECT_DOUBLE_EQ(view.ShownIc, Fired.Ic);
+    EXPECT_DOUBLE_EQ(view.ShownVce, Fired.Vce);
     EXPECT_EQ(device.Sent, SentBefore); // no setpoint command of a next step
-    EXPECT_TRUE(view.Debug.contains("capture of an ended run: no point"));
+    EXPECT_TRUE(view.Debug.contains("capture of an ended run: no next pulse"));
     EXPECT_EQ(runSeries(), 0);
     EXPECT_FALSE(view.Progtimer);
     EXPECT_TRUE(view.Messages.isEmpty());
 }
 
 // A manual shot while the stopped series' capture is still out: the series' capture is read out
-// first and kept as no point, then the manual shot fires and gives its own.
-TEST_F(SeriesFixture, ManualShotAfterAStoppedSeriesWaitsForItsCaptureAndKeepsOnlyItsOwnPoint) {
+// first and gives its point, then the manual shot fires and gives its own.
+TEST_F(SeriesFixture, ManualShotAfterAStoppedSeriesWaitsForItsCaptureAndEachGivesItsPoint) {
     view.Mode = ModeOutputCharacteristic;
     series.StartStopSeries();
     now += 200;
@@ -384,18 +390,19 @@ TEST_F(SeriesFixture, ManualShotAfterAStoppedSeriesWaitsForItsCaptureAndKeepsOnl
     answerG();
     EXPECT_EQ(series.FireState(), TSeriesController::TFire::AwaitingCapture);
     poll(); // the series' capture, then the manual pulse
-    EXPECT_TRUE(view.Points.empty());
+    ASSERT_EQ(view.Points.size(), 1u);
+    EXPECT_DOUBLE_EQ(view.Points[0].y(), 10.0);
     EXPECT_EQ(currents(device.Pulses), (std::vector<qint32>{100, 250}));
     poll();
-    ASSERT_EQ(view.Points.size(), 1u);
-    EXPECT_DOUBLE_EQ(view.Points[0].y(), 25.0);
+    ASSERT_EQ(view.Points.size(), 2u);
+    EXPECT_DOUBLE_EQ(view.Points[1].y(), 25.0);
     EXPECT_EQ(scope.Status, 2); // armed again for the next manual shot
     EXPECT_TRUE(view.Messages.isEmpty());
 }
 
-// A capture evaluated in another mode than its series was started in, or a manual shot's capture
-// evaluated after a switch to a characteristic, moves no step and schedules no pulse: the series
-// stays stalled until the start command stops it.
+// A capture evaluated after a switch to another mode is evaluated in the mode its pulse was fired
+// in (a point of the output characteristic and of a manual shot, none of a transfer pulse), moves
+// no step and schedules no pulse: the series stays stalled until the start command stops it.
 TEST_F(SeriesFixture, CaptureEvaluatedInAnotherModeMovesNoSeriesOn) {
     struct Case {
         const char* Name;
@@ -405,9 +412,9 @@ TEST_F(SeriesFixture, CaptureEvaluatedInAnotherModeMovesNoSeriesOn) {
     };
     for (const Case& Row :
          {Case{"output series, evaluated as transfer", ModeOutputCharacteristic,
-               ModeTransferCharacteristic, 0},
+               ModeTransferCharacteristic, 1},
           Case{"transfer series, evaluated as output", ModeTransferCharacteristic,
-               ModeOutputCharacteristic, 1},
+               ModeOutputCharacteristic, 0},
           Case{"manual shot, evaluated as output", ModeManualShot, ModeOutputCharacteristic, 1}}) {
         SCOPED_TRACE(Row.Name);
         SeriesRig Rig;
@@ -434,6 +441,110 @@ TEST_F(SeriesFixture, CaptureEvaluatedInAnotherModeMovesNoSeriesOn) {
         EXPECT_EQ(Rig.series.SeriesRunning, WasRunning);
         EXPECT_EQ(Rig.runSeries(), 0);
     }
+}
+
+// What is edited while a pulse is out takes effect from the next pulse: the pulse out is read in
+// the measuring window of its own length and offset, and meets the voltage stop of the range and
+// the maximum it was fired with.
+TEST(SeriesEdits, AnEditWhileAPulseIsOutTakesEffectFromTheNextPulse) {
+    struct Case {
+        const char* Name;
+        std::function<void(SeriesRig&)> Edit;
+        std::pair<double, double> FirstWindow; // ms
+        std::pair<double, double> NextWindow;  // ms
+        std::vector<double> Points;            // A
+        QStringList Messages;
+    };
+    const QString VoltageStop = QStringLiteral("! Messreihe beendet !<BR>VF > Messbereich");
+    const QString Max10 = QStringLiteral("! Messreihe beendet !<BR>Maximalstrom 10 A erreicht.");
+    const Case Cases[] = {
+        {"pulse length 100 to 500 µs",
+         [](SeriesRig& Rig) { Rig.view.Controls.Lastdauer = 500.0; },
+         {0.09, 0.1},
+         {0.49, 0.5},
+         {10, 20},
+         {}},
+        {"measuring offset 10 to 30 µs",
+         [](SeriesRig& Rig) { Rig.scope.Offset = 30; },
+         {0.09, 0.1},
+         {0.07, 0.08},
+         {10, 20},
+         {}},
+        {"voltage range 20 to 2 V",
+         [](SeriesRig& Rig) { Rig.series.RangeVIndex = 0; },
+         {0.09, 0.1},
+         {0.09, 0.1},
+         {10, 20},
+         {VoltageStop}},
+        {"maximum current 30 to 10 A",
+         [](SeriesRig& Rig) {
+             Rig.view.Controls.MaxStrom_A = 10.0;
+             Rig.view.Controls.MaxStromText_A = QStringLiteral("10");
+         },
+         {0.09, 0.1},
+         {0.09, 0.1},
+         {10, 20},
+         {Max10}},
+    };
+    for (const Case& Row : Cases) {
+        SCOPED_TRACE(Row.Name);
+        SeriesRig Rig;
+        Rig.view.Mode = ModeOutputCharacteristic;
+        // 5 V at the measuring point: inside the 20 V range, beyond the 2 V one.
+        Rig.scope.Model = [](const Pulse& P) {
+            ShotValues Values = DeterministicIgbt(P);
+            Values.VAtPoint = 5.0;
+            return Values;
+        };
+        Rig.series.StartStopSeries();
+        Rig.now += 200;
+        Rig.series.ProgtimerTimer();
+        Rig.answerG();
+        ASSERT_EQ(Rig.series.State(), TSeriesController::TState::Armed);
+        Row.Edit(Rig);
+        Rig.poll();
+        EXPECT_NEAR(Rig.scope.Messzeit1, Row.FirstWindow.first, 1e-12);
+        EXPECT_NEAR(Rig.scope.Messzeit2, Row.FirstWindow.second, 1e-12);
+        EXPECT_TRUE(Rig.view.Messages.isEmpty()) << Rig.view.Messages.join(" | ").toStdString();
+        Rig.now += 200;
+        Rig.series.ProgtimerTimer();
+        Rig.answerG();
+        Rig.poll();
+        EXPECT_NEAR(Rig.scope.Messzeit1, Row.NextWindow.first, 1e-12);
+        EXPECT_NEAR(Rig.scope.Messzeit2, Row.NextWindow.second, 1e-12);
+        std::vector<double> Currents;
+        for (const QPointF& Point : Rig.view.Points)
+            Currents.push_back(Point.y());
+        EXPECT_EQ(Currents, Row.Points);
+        EXPECT_EQ(Rig.view.Messages, Row.Messages);
+    }
+}
+
+// The window arms the oscilloscope (another voltage range) while a pulse is out: the arming waits
+// for the pulse's capture, which gives its point, then arms with the new range, and the series
+// goes on to its maximum.
+TEST_F(SeriesFixture, ArmingWhileAPulseIsOutWaitsForItsCaptureThenArmsWithTheNewRange) {
+    view.Mode = ModeOutputCharacteristic;
+    series.StartStopSeries();
+    now += 200;
+    series.ProgtimerTimer();
+    answerG();
+    const int Starts = scope.Starts;
+    series.RangeVIndex = 1;
+    series.ArmScope();
+    EXPECT_EQ(scope.Starts, Starts);
+    EXPECT_TRUE(series.ArmPending());
+    EXPECT_EQ(scope.DiscardedInFlight, 0);
+    poll();
+    EXPECT_FALSE(series.ArmPending());
+    EXPECT_EQ(scope.Starts, Starts + 1);
+    EXPECT_EQ(scope.Activated.back(), std::make_pair(1, 2));
+    ASSERT_EQ(view.Points.size(), 1u);
+    EXPECT_DOUBLE_EQ(view.Points[0].y(), 10.0);
+    EXPECT_EQ(runSeries(), 2);
+    EXPECT_EQ(currents(device.Pulses), (std::vector<qint32>{100, 200, 300}));
+    EXPECT_EQ(view.Points.size(), 3u);
+    EXPECT_EQ(scope.DiscardedInFlight + scope.DiscardedReady, 0);
 }
 
 // --- transfer characteristic ---
