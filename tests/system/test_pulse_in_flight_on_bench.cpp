@@ -1,4 +1,4 @@
-// The pulse in flight on the virtual bench, the oscilloscope's record of every pulse held back:
+// The pulse in flight on the virtual bench, the oscilloscope's record of one pulse held back:
 // a characteristic stopped, or its port lost, right after a pulse keeps that pulse's point; the
 // setup closed, another voltage range or a switch of the characteristic while a record is out
 // waits for that record, which gives its point, and the series goes on; a pulse length typed
@@ -27,8 +27,11 @@ using benchwindow::SeriesMs;
 using benchwindow::waitFor;
 using TCapture = TSeriesController::TCapture;
 
-// Long enough that the operator's action certainly comes while the record is out.
-const QString CaptureDelay = QStringLiteral("--capture-delay=1500");
+// Holds back only the record of the Pulse-th pulse, long enough that the operator's action
+// certainly comes while it is out; every other record comes at once.
+QString HoldRecord(int Pulse, int Ms = 1500) {
+    return QStringLiteral("--delay-capture=%1:%2").arg(Pulse).arg(Ms);
+}
 
 // An output characteristic at 100 A steps up to Maximum (A), in the 10 V range.
 QStringList OutputSeries(int Maximum = 400) {
@@ -73,7 +76,7 @@ protected:
 } // namespace
 
 TEST_F(PulseInFlightOnBench, StopRightAfterTheThirdPulseKeepsItsPoint) {
-    startSeries({QStringLiteral("--deterministic"), CaptureDelay}, OutputSeries());
+    startSeries({QStringLiteral("--deterministic"), HoldRecord(3)}, OutputSeries());
     waitForPulseOut(3);
     press(Qt::Key_Space, QStringLiteral(" "));
     ASSERT_FALSE(window->Series.SeriesRunning);
@@ -85,9 +88,9 @@ TEST_F(PulseInFlightOnBench, StopRightAfterTheThirdPulseKeepsItsPoint) {
 }
 
 TEST_F(PulseInFlightOnBench, PortClosedAfterTheThirdPulseKeepsItsPointAndLosesNoPulse) {
-    startSeries(
-        {QStringLiteral("--deterministic"), CaptureDelay, QStringLiteral("--close-after-pulses=3")},
-        OutputSeries());
+    startSeries({QStringLiteral("--deterministic"), HoldRecord(3),
+                 QStringLiteral("--close-after-pulses=3")},
+                OutputSeries());
     ASSERT_TRUE(waitFor([this] { return pulses() == 3 && seriesOver(); }, SeriesMs))
         << messages.join(" | ").toStdString();
     EXPECT_EQ(pulses(), 3);
@@ -147,7 +150,7 @@ protected:
 };
 
 TEST_P(ArmingWhileARecordIsOut, TheRecordGivesItsPointAndTheSeriesGoesOn) {
-    startSeries({QStringLiteral("--deterministic"), CaptureDelay}, OutputSeries());
+    startSeries({QStringLiteral("--deterministic"), HoldRecord(2)}, OutputSeries());
     waitForPulseOut(2);
     switch (GetParam()) {
     case ArmingAction::SetupOk:
@@ -198,8 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Actions, ArmingWhileARecordIsOut,
 // 900 µs typed into the pulse length while the first 500 µs pulse is out: the new length is sent
 // while the record is still out, and that pulse is still measured at the end of its own 500 µs.
 TEST_F(PulseInFlightOnBench, PulseLengthTypedWhileAPulseIsOutMeasuresThatPulseAsFired) {
-    startSeries({QStringLiteral("--deterministic"), QStringLiteral("--capture-delay=3000")},
-                OutputSeries(150));
+    startSeries({QStringLiteral("--deterministic"), HoldRecord(1, 3000)}, OutputSeries(150));
     waitForPulseOut(1);
     window->editLastdauer->setFocus();
     window->editLastdauer->selectAll();
