@@ -1,5 +1,7 @@
 #include "qnlib_codec.h"
 
+#include <optional>
+
 #include "safesave.h"
 
 #include <QFile>
@@ -58,14 +60,26 @@ QByteArray toCp1252(const QString& text) {
     return out;
 }
 
-bool readCp1252File(const QString& fileName, QString& text) {
+namespace {
+
+// The whole file, or nothing when it cannot be opened or read to its end.
+std::optional<QByteArray> readFileBytes(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = f.readAll();
+        return std::nullopt;
+    QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+bool readCp1252File(const QString& fileName, QString& text) {
+    const std::optional<QByteArray> bytes = readFileBytes(fileName);
+    if (!bytes)
         return false;
-    text = fromCp1252(bytes);
+    text = fromCp1252(*bytes);
     return true;
 }
 
@@ -157,12 +171,9 @@ QByteArray encodeTextFile(const QString& text, TTextEncoding encoding) {
 }
 
 bool readTextFile(const QString& fileName, QString& text, TTextEncoding& encoding) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readFileBytes(fileName);
+    if (!bytes)
         return false;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return false;
-    text = decodeTextFile(bytes, encoding);
+    text = decodeTextFile(*bytes, encoding);
     return true;
 }

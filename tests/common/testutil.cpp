@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,6 +29,14 @@ QString programFile() {
     if (buildDir.isEmpty())
         buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
     return QDir::cleanPath(buildDir + QStringLiteral("/bin/TK470"));
+}
+
+bool waitFor(const std::function<bool()>& Condition, int TimeoutMs) {
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Condition() && Clock.elapsed() < TimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return Condition();
 }
 
 } // namespace testutil

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include "qnlib_str.h"
 
 namespace testutil {
@@ -14,6 +16,8 @@ QByteArray readBytes(const QString& path);
 bool writeBytes(const QString& path, const QByteArray& bytes);
 // The built program: <TK470_BUILD_DIR>/bin/TK470, or beside the test programs when run by hand.
 QString programFile();
+// Processes events until Condition holds or TimeoutMs has passed; whether it holds then.
+bool waitFor(const std::function<bool()>& Condition, int TimeoutMs = 10000);
 
 // Sets the program's decimal separator for the life of the object and puts the old one back.
 class SeparatorScope {

@@ -4,7 +4,6 @@
 #include "tk470_fixture.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,14 +24,7 @@ void PressKey(QWidget* Target, int Key) {
     QApplication::sendEvent(Target, &Press);
 }
 
-// Processes events until Condition holds or TimeoutMs has passed.
-bool waitFor(const std::function<bool()>& Condition, int TimeoutMs = 10000) {
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Condition() && Clock.elapsed() < TimeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return Condition();
-}
+using testutil::waitFor;
 
 } // namespace
 

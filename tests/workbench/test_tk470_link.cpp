@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QSpinBox>
 #include <QTest>
 
@@ -16,18 +15,7 @@
 #include "thdtimer.h"
 #include "typing.h"
 
-namespace {
-
-// Processes events until Condition holds or TimeoutMs has passed.
-bool waitFor(const std::function<bool()>& Condition, int TimeoutMs = 10000) {
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Condition() && Clock.elapsed() < TimeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return Condition();
-}
-
-} // namespace
+using testutil::waitFor;
 
 TEST_F(WindowLinkFixture, PortOpenedIsTheOneTheSettingsName) {
     writeSettings({"[COMPort]", "Port=" + device->linkPath(), "Baudrate=9600", "[Betriebsart]",
