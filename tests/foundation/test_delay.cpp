@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -85,6 +86,7 @@ private:
 struct WaitCase {
     const char* Name;
     double AskedMicroseconds;
+    std::chrono::microseconds Step;
     std::function<void()> Wait;
 };
 
@@ -92,25 +94,36 @@ void PrintTo(const WaitCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
 
-// A wait ends at the first reading of its clock past the time asked, not later.
+// A wait ends at the first reading of its clock past the time asked: not at a reading that hits
+// the time exactly, and not later.
 class WaitEnd : public ::testing::TestWithParam<WaitCase> {};
 
 TEST_P(WaitEnd, EndsAtTheFirstReadingPastTheTimeAsked) {
-    constexpr auto Step = std::chrono::microseconds(37);
-    SteppingClock clock(Step);
-    GetParam().Wait();
-    EXPECT_GT(clock.elapsedMicroseconds(), GetParam().AskedMicroseconds);
-    EXPECT_LE(clock.elapsedMicroseconds(),
-              GetParam().AskedMicroseconds + static_cast<double>(Step.count()));
+    const WaitCase& Case = GetParam();
+    SteppingClock clock(Case.Step);
+    Case.Wait();
+    const double step = static_cast<double>(Case.Step.count());
+    EXPECT_EQ(clock.elapsedMicroseconds(),
+              (std::floor(Case.AskedMicroseconds / step) + 1.0) * step);
 }
+
+// A step of 37 µs falls between the times asked, one of 50 µs lands on each of them.
+constexpr auto BetweenReadings = std::chrono::microseconds(37);
+constexpr auto OnAReading = std::chrono::microseconds(50);
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, WaitEnd,
-    ::testing::Values(WaitCase{"Microseconds250", 250.0, [] { DelayMicroseconds(250.0); }},
-                      WaitCase{"Microseconds1500", 1500.0, [] { DelayMicroseconds(1500.0); }},
-                      WaitCase{"Microseconds20000", 20000.0, [] { DelayMicroseconds(20000.0); }},
-                      WaitCase{"Milliseconds1", 1000.0, [] { Delay(1); }},
-                      WaitCase{"Milliseconds20", 20000.0, [] { Delay(20); }}),
+    ::testing::Values(
+        WaitCase{"Microseconds250", 250.0, BetweenReadings, [] { DelayMicroseconds(250.0); }},
+        WaitCase{"Microseconds1500", 1500.0, BetweenReadings, [] { DelayMicroseconds(1500.0); }},
+        WaitCase{"Microseconds20000", 20000.0, BetweenReadings, [] { DelayMicroseconds(20000.0); }},
+        WaitCase{"Milliseconds1", 1000.0, BetweenReadings, [] { Delay(1); }},
+        WaitCase{"Milliseconds20", 20000.0, BetweenReadings, [] { Delay(20); }},
+        WaitCase{"Microseconds250OnAReading", 250.0, OnAReading, [] { DelayMicroseconds(250.0); }},
+        WaitCase{"Microseconds1500OnAReading", 1500.0, OnAReading,
+                 [] { DelayMicroseconds(1500.0); }},
+        WaitCase{"Milliseconds1OnAReading", 1000.0, OnAReading, [] { Delay(1); }},
+        WaitCase{"Milliseconds20OnAReading", 20000.0, OnAReading, [] { Delay(20); }}),
     [](const ::testing::TestParamInfo<WaitCase>& Info) { return std::string(Info.param.Name); });
 
 // Asked for no time at all, the wait still processes events once.
