@@ -17,11 +17,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -538,6 +540,71 @@ TEST_F(ParamEditor, AnyIniFileWithBrokenLinesAndTheWindowPlace) {
     guard.start(2000);
     EXPECT_FALSE(EditIniFile(folder));
     EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+namespace {
+
+// Left, top, right, bottom, as the settings file holds a window's place.
+QString boundsText(const QRect& r) {
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(r.left())
+        .arg(r.top())
+        .arg(r.left() + r.width())
+        .arg(r.top() + r.height());
+}
+
+} // namespace
+
+// A place stored on a monitor that is gone, or far off the screens there are now: the editor
+// opens on the screen nearest to it, at its stored size where that fits and shrunk to the screen
+// where not, and that place is stored for the next time.
+TEST_F(ParamEditor, AWindowPlaceOffTheScreensOpensOnTheScreen) {
+    const QString file = QDir(sandbox.path()).filePath("geraet.ini");
+    ASSERT_TRUE(testutil::writeBytes(file, cp1252Lines({"[A]", "x=1"})));
+    ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize half = screen.size() / 2;
+    const QSize larger = screen.size() + QSize(400, 300);
+    struct Case {
+        const char* name;
+        QRect stored;
+    };
+    const Case cases[] = {
+        {"a monitor to the right that is gone",
+         QRect(QPoint(screen.right() + 300, screen.top() + 50), half)},
+        {"far above", QRect(QPoint(screen.left() + 40, screen.top() - 5000), half)},
+        {"to the left and below",
+         QRect(QPoint(screen.left() - 4000, screen.bottom() + 2000), half)},
+        {"larger than the screen, on a monitor to the left that is gone",
+         QRect(QPoint(screen.left() - larger.width() - 100, screen.top()), larger)},
+    };
+    // The window system may still nudge a window by its frame: the place is judged by where the
+    // window's corner lies and by its size.
+    const auto onScreen = [&screen](const QRect& place) {
+        return screen.contains(place.topLeft()) && place.width() <= screen.width() &&
+               place.height() <= screen.height();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettingString("FoParams", "Bounds", boundsText(c.stored));
+        QRect opened;
+        whenReady([] { return openEditor() != nullptr; },
+                  [&opened] {
+                      opened = openEditor()->geometry();
+                      openEditor()->ESCBtn->click();
+                  });
+        EXPECT_FALSE(EditIniFile(file));
+        EXPECT_TRUE(onScreen(opened)) << "opened at " << boundsText(opened).toStdString()
+                                      << " on the screen " << boundsText(screen).toStdString();
+        if (c.stored.size() == half) {
+            EXPECT_EQ(opened.size(), half);
+        }
+        const QStringList stored = IniFile->ReadString("FOPARAMS", "Bounds", "").split(',');
+        ASSERT_EQ(stored.size(), 4);
+        EXPECT_TRUE(onScreen(QRect(QPoint(stored[0].toInt(), stored[1].toInt()),
+                                   QPoint(stored[2].toInt() - 1, stored[3].toInt() - 1))))
+            << "stored " << stored.join(',').toStdString();
+    }
 }
 
 TEST_F(ParamEditor, CatalogueEditorCreatesEditsKeepsRemovedKeysAndErasesASection) {
