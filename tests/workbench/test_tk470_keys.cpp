@@ -573,8 +573,9 @@ protected:
 } // namespace
 
 // In a text field a blank or a letter is text: typed in every mode into the test name, the curve
-// title, the folder field and a dialog's title, it fires no pulse, starts, stops or pauses no
-// series and clears nothing, and the field holds the text whole. Space and P on the chart act.
+// title, the folder field and the curve-slot dialog's title, it fires no pulse, starts, stops or
+// pauses no series and clears nothing, and the field holds the text whole. Space and P on the
+// chart act.
 TEST_F(StandInKeyTest, BlanksAndLettersTypedIntoATextFieldAreTextInEveryMode) {
     TFoTrace Dialog;
     struct Field {
@@ -600,6 +601,11 @@ TEST_F(StandInKeyTest, BlanksAndLettersTypedIntoATextFieldAreTextInEveryMode) {
                 if (window->SerieKennwerte->data()->isEmpty())
                     window->SerieKennwerte->addData(1.0, 2.0);
                 QWidget* Window = Run.Edit->window();
+                // The dialog comes up over the window as after Insert on the chart: the window's
+                // own focus stays on the chart, where a blank or a letter is a command. Only the
+                // window's key handling leaving another window's keys alone keeps them text.
+                if (Window != window.get())
+                    window->XYChart->setFocus();
                 Window->show();
                 ASSERT_TRUE(testutil::activate(Window));
                 Run.Edit->clear();
