@@ -533,14 +533,26 @@ class StandInKeyTest : public KeyTableTest {
 protected:
     void SetUp() override {
         KeyTableTest::SetUp();
-        ASSERT_TRUE(testutil::activate(window.get()));
         scope.Device = &device;
         scope.Model = [](const seriestest::Pulse&) { return seriestest::ShotValues{}; };
         device.OnPulse = [this] { scope.pulseFired(); };
+        attach();
+    }
+    // The stand-ins wired to the window as it is now.
+    void attach() {
+        ASSERT_TRUE(testutil::activate(window.get()));
         window->Series.Wait = [](quint16) {};
         window->Series.Attach(window.get(), &device, &scope, window->Schuss.get());
         window->editlaststrom->setValue(25.0);
         window->EditGateSpannung->setValue(15.0);
+    }
+    // After an exit: the program started again on a fresh settings file, so that the next row
+    // does not find the value the exit stored already in its field.
+    void restart() {
+        ProgramClosing = false;
+        writeSettings({});
+        start();
+        attach();
     }
     // The device answers the parameter request of a firing under way: the pulse is fired.
     void answerFiring() {
@@ -653,12 +665,14 @@ TEST_F(StandInKeyTest, BlanksAndLettersTypedIntoATextFieldAreTextInEveryMode) {
 
 // A command run while the cursor is still in a number field uses the number the field shows
 // once left: a typed value beyond the range is held at the bound before the command reads it,
-// whether a key or a click runs the command.
+// whether a key or a click runs the command. Space moves the focus to the chart, which settles
+// the field anyway; End, F5, F4 and P leave the focus where it is, so only the settling before
+// the command holds their rows.
 TEST_F(StandInKeyTest, ACommandSettlesTheNumberStillBeingTyped) {
     struct Case {
         const char* Name;
         qint32 Mode;
-        QAbstractSpinBox* Field;
+        const char* Field; // its object name
         const char* Typed;
         const char* Shown;
         std::function<void()> Command;
@@ -668,12 +682,46 @@ TEST_F(StandInKeyTest, ACommandSettlesTheNumberStillBeingTyped) {
         answerFiring();
         EXPECT_EQ(fired(device), (std::vector<std::pair<qint32, qint32>>{{250, 2000}}));
     };
+    QStringList TitlesAsked;
+    const auto ExitStored = [this] {
+        EXPECT_TRUE(ProgramClosing);
+        EXPECT_EQ(onDisk("Betriebsart", "Transfer_MaxStrom").value_or("-").toStdString(), "10,00");
+    };
+    // First the commands that arm the oscilloscope or wait for nothing: the pulses the rows
+    // below fire would hold an arming back.
     const Case Cases[] = {
-        {"Space in the gate voltage", ModeManual, window->EditGateSpannung, "25", "20",
+        {"F5 in the pulse length", ModeManual, "editLastdauer", "9000", "5000",
+         [this] { QTest::keyClick(window->editLastdauer, Qt::Key_F5); },
+         [this] {
+             // The setup ends by arming the oscilloscope with the pulse length in force.
+             EXPECT_EQ(window->Series.PulseInFlight().Controls.Lastdauer, 5000.0);
+         }},
+        {"F4 in the gate voltage", ModeManual, "EditGateSpannung", "25", "20",
+         [this, &TitlesAsked] {
+             // The print's title is declined: no preview takes the focus out of the field.
+             window->Prompts.InputText = [&TitlesAsked](const QString& Prompt, QString&) {
+                 TitlesAsked.append(Prompt);
+                 return false;
+             };
+             QTest::keyClick(window->EditGateSpannung, Qt::Key_F4);
+         },
+         [this, &TitlesAsked] {
+             EXPECT_EQ(TitlesAsked.size(), 1);
+             EXPECT_EQ(window->EditGateSpannung->value(), 20.0);
+             window->Prompts.InputText = [](const QString&, QString&) { return false; };
+         }},
+        {"P in the gate voltage", ModeOutput, "EditGateSpannung", "25", "20",
+         [this] { QTest::keyClick(window->EditGateSpannung, Qt::Key_P); },
+         [this] {
+             EXPECT_TRUE(window->Series.Paused);
+             EXPECT_FALSE(window->Pausenpanel->isHidden());
+             EXPECT_EQ(window->EditGateSpannung->value(), 20.0);
+         }},
+        {"Space in the gate voltage", ModeManual, "EditGateSpannung", "25", "20",
          [this] { QTest::keyClick(window->EditGateSpannung, Qt::Key_Space); }, Pulse20V},
-        {"click on the status light", ModeManual, window->EditGateSpannung, "25", "20",
+        {"click on the status light", ModeManual, "EditGateSpannung", "25", "20",
          [this] { QTest::mouseClick(window->StatusLed, Qt::LeftButton); }, Pulse20V},
-        {"save button", ModeManual, window->EditKennlinienNr, "40", "16",
+        {"save button", ModeManual, "EditKennlinienNr", "40", "16",
          [this] {
              window->editTestname->setText(QStringLiteral("Knopf"));
              window->SerieKennwerte->addData(1.0, 2.0);
@@ -683,28 +731,32 @@ TEST_F(StandInKeyTest, ACommandSettlesTheNumberStillBeingTyped) {
              EXPECT_EQ(onDisk("Programm", "LetzteVersuchsNr").value_or("-").toStdString(), "16");
              EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
          }},
-        // Last: the window is gone afterwards.
-        {"exit button", ModeTransfer, window->EditMaxStrom_T, "2", "10",
-         [this] { QTest::mouseClick(window->ExitBtn, Qt::LeftButton); },
-         [this] {
-             EXPECT_TRUE(ProgramClosing);
-             EXPECT_EQ(onDisk("Betriebsart", "Transfer_MaxStrom").value_or("-").toStdString(),
-                       "10,00");
-         }},
+        // The exits close the window: the program is started again after each.
+        {"End in the maximum current", ModeTransfer, "EditMaxStrom_T", "2", "10",
+         [this] { QTest::keyClick(window->EditMaxStrom_T, Qt::Key_End); }, ExitStored},
+        {"exit button", ModeTransfer, "EditMaxStrom_T", "2", "10",
+         [this] { QTest::mouseClick(window->ExitBtn, Qt::LeftButton); }, ExitStored},
     };
-    // The curve number is shown in curve-family mode only.
-    window->KLSchar->setChecked(true);
     for (const Case& Row : Cases) {
         SCOPED_TRACE(Row.Name);
+        // The curve number is shown in curve-family mode only.
+        window->KLSchar->setChecked(true);
         window->EditBetriebsart->setCurrentIndex(Row.Mode);
         window->EditGateSpannung->setValue(15.0);
         device.Sent.clear();
         device.Pulses.clear();
-        testutil::typeInto(Row.Field, QString::fromLatin1(Row.Typed));
-        ASSERT_TRUE(Row.Field->hasFocus());
+        // Found by name: the exits start the window anew.
+        auto* Field = window->findChild<QAbstractSpinBox*>(QString::fromLatin1(Row.Field));
+        ASSERT_NE(Field, nullptr);
+        testutil::typeInto(Field, QString::fromLatin1(Row.Typed));
+        ASSERT_TRUE(Field->hasFocus());
         Row.Command();
-        EXPECT_EQ(Row.Field->text().toStdString(), Row.Shown);
+        EXPECT_EQ(Field->text().toStdString(), Row.Shown);
         Row.Check();
+        if (ProgramClosing) {
+            restart();
+            continue;
+        }
         stopSeries();
     }
 }
