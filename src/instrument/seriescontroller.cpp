@@ -227,6 +227,8 @@ void TSeriesController::StartStopSeries() {
             View->ClearShotAndKennwerte();
         // A new run: captures and firings of the runs before it no longer count.
         LastSeriesStart = SeriesRun = ++LastRun;
+        if (C.loeschenbeimstart)
+            LastClearingStart = SeriesRun;
         SeriesMode = Mode;
         SeriesHeld = false;
         StepCount = 0;
@@ -528,9 +530,11 @@ void TSeriesController::EvaluateCapture() {
     InAcquisition = false;
     const qint32 Mode = Pulse.Mode;
     const bool Manual = Mode != ModeOutputCharacteristic && Mode != ModeTransferCharacteristic;
-    // A stale capture is shown for what it is and changes nothing else.
-    const auto SetAside = [this] {
-        View->AddDebugLine(QStringLiteral("capture of a replaced run: no point"));
+    // A capture of no live run is shown for what it is and schedules nothing.
+    const auto SetAside = [this, Run] {
+        View->AddDebugLine(Run == NoRun
+                               ? QStringLiteral("capture of no run: no point")
+                               : QStringLiteral("capture of a replaced run: no next pulse"));
         const qint32 Now = View->GetBetriebsart();
         if (Now != ModeOutputCharacteristic && Now != ModeTransferCharacteristic)
             ArmNow();
@@ -568,6 +572,8 @@ void TSeriesController::EvaluateCapture() {
     View->DrawShot(*Shot);
     View->ShowRawIfVisible(*Shot);
     if (!Owned) {
+        if (Run != NoRun)
+            KeepReplacedPoint(Mode, Run);
         SetAside();
         return;
     }
@@ -597,10 +603,36 @@ void TSeriesController::EvaluateCapture() {
                                QStringLiteral(" I ") + Fixed(Shot->Ic, PointDecimals));
         }
     }
-    if (Going)
+    if (Going) {
         NextShot(Run, Pulse.Resets);
-    else
-        View->AddDebugLine(QStringLiteral("capture of an ended run: no next pulse"));
+        return;
+    }
+    // The pulse out when its transfer run ended still completes the bisection step it belongs to.
+    if (Run == LastSeriesStart && Mode == ModeTransferCharacteristic &&
+        Pulse.Resets == SeriesResets) {
+        TransferTargetVce = View->SeriesControls().Spannung_T;
+        TakeBisectionStep(Run);
+    }
+    View->AddDebugLine(QStringLiteral("capture of an ended run: no next pulse"));
+}
+
+void TSeriesController::KeepReplacedPoint(qint32 Mode, TRunId Run) {
+    if (Mode == ModeTransferCharacteristic) {
+        View->AddDebugLine(QStringLiteral("capture of a replaced run: its bisection was reset"));
+        return;
+    }
+    if (LastClearingStart > Run) {
+        View->AddDebugLine(QStringLiteral("capture of a replaced run: its points were cleared"));
+        return;
+    }
+    if (Shot->OverA || Shot->OverV) {
+        View->AddDebugLine(QStringLiteral("capture of a replaced run: overflow, no point"));
+        return;
+    }
+    View->AddDebugLine(QStringLiteral("add Value : V ") + Fixed(Shot->Vce, PointDecimals) +
+                       QStringLiteral(" I ") + Fixed(Shot->Ic, PointDecimals));
+    View->AddKennwert(Shot->Vce, Shot->Ic);
+    View->ShowKennwerte(Shot->Ic, Shot->Vce, Shot->Vge);
 }
 
 void TSeriesController::NextShot(TRunId Run, quint32 Resets) {
@@ -674,25 +706,29 @@ void TSeriesController::TakeBisection(const TBisection& State) {
     StepCount = State.StepCount;
 }
 
-void TSeriesController::NextShotTransfer(const TSeriesControls& C, TRunId Run, bool Advances) {
+void TSeriesController::TakeBisectionStep(TRunId Run) {
     using TOutcome = TBisectionResult::TOutcome;
+    TBisection State = Bisection();
+    const TBisectionResult Result =
+        BisectionStep(State, Shot->Vce, Shot->Vge, Shot->Ic, TransferTargetVce);
+    TakeBisection(State);
+    if (Result.Outcome == TOutcome::PointFound) {
+        View->AddDebugLine(QStringLiteral("add Value : Vg ") + Fixed(Result.Vg, PointDecimals) +
+                           QStringLiteral(" I ") + Fixed(Result.Ic, PointDecimals));
+        View->AddKennwert(Result.Vg, Result.Ic);
+    } else if (Result.Outcome == TOutcome::NoCandidate) {
+        EndSeries(Tr(MsgNoCandidate), Run);
+    }
+}
+
+void TSeriesController::NextShotTransfer(const TSeriesControls& C, TRunId Run, bool Advances) {
     TransferTargetVce = C.Spannung_T;
     // A pulse fired before the start was put back tested a voltage of the bisection left behind.
     if (Advances) {
-        TBisection State = Bisection();
-        const TBisectionResult Result =
-            BisectionStep(State, Shot->Vce, Shot->Vge, Shot->Ic, TransferTargetVce);
-        TakeBisection(State);
-        if (Result.Outcome == TOutcome::PointFound) {
-            View->AddDebugLine(QStringLiteral("add Value : Vg ") + Fixed(Result.Vg, PointDecimals) +
-                               QStringLiteral(" I ") + Fixed(Result.Ic, PointDecimals));
-            View->AddKennwert(Result.Vg, Result.Ic);
-        } else if (Result.Outcome == TOutcome::NoCandidate) {
-            EndSeries(Tr(MsgNoCandidate), Run);
-            // The message lets the operator's commands run: a series started there is not ours.
-            if (Run != LastSeriesStart)
-                return;
-        }
+        TakeBisectionStep(Run);
+        // A message lets the operator's commands run: a series started there is not ours.
+        if (Run != LastSeriesStart)
+            return;
     }
     const qint32 SetpointI =
         RoundScaled(C.Incwert_T * StepCount + C.Startwert_T, CurrentUnitsPerAmpere);

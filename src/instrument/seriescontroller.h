@@ -52,13 +52,19 @@
 //   that ends it, at its limit, or at the pacing tick after its last pulse. A manual shot is live
 //   until a series starts after it, or until its capture is reported missing.
 //   A run that ended still owns its pulse in flight: the capture gives its point and read-outs
-//   (in the transfer characteristic only the read-outs) and its stop conditions, but moves no
-//   step, feeds no bisection and schedules nothing.
-//   A stale capture (a newer series has started since its pulse, its capture was reported
-//   missing, or it was armed without a pulse of ours) is still read out, so the oscilloscope is
-//   emptied, and drawn; it adds no point, moves no step, feeds no bisection, shows no stop message
-//   and schedules nothing. In manual mode the oscilloscope is armed again, as after every manual
-//   shot.
+//   and its stop conditions (in the transfer characteristic the read-outs and its bisection
+//   step, whose point is appended when it finishes the load current), but moves no step and
+//   schedules nothing.
+//   The capture of a run that a newer series replaced (started since its pulse) is read out with
+//   what its pulse was fired with and gives its point to the curve it was fired for, unless the
+//   new start cleared the points; in the transfer characteristic it adds nothing, as the new
+//   start reset its bisection. It moves no step, feeds no bisection, shows no stop message and
+//   schedules nothing.
+//   A stale capture (its capture was reported missing, or it was armed without a pulse of ours)
+//   is still read out, so the oscilloscope is emptied, and drawn; it adds no point and changes
+//   nothing else.
+//   After a capture of no live run, in manual mode the oscilloscope is armed again, as after
+//   every manual shot.
 //   A firing sends "S" only while its run is live, also when it waited for the capture before;
 //   otherwise it ends without a pulse, noted in the trace. A start command or a pacing tick that
 //   finds a firing of an ended run under way takes it over: its pulse is fired for the new run,
@@ -293,6 +299,11 @@ private:
     void NextShot(TRunId Run, quint32 Resets);
     void NextShotOutput(const TSeriesControls& Controls, TRunId Run, bool Advances);
     void NextShotTransfer(const TSeriesControls& Controls, TRunId Run, bool Advances);
+    // Feeds the shot just evaluated to the bisection: a finished load current appends its point,
+    // one that no pulse reached shows the message that ends Run.
+    void TakeBisectionStep(TRunId Run);
+    // The point of a capture whose run a newer series replaced, evaluated in Mode.
+    void KeepReplacedPoint(qint32 Mode, TRunId Run);
     // The series' next pulse: the setpoint command and the pacing timer, unless it is held.
     void ScheduleNextPulse();
     // The parameter answer is in: arm and fire, unless the capture before must be read first or
@@ -322,6 +333,9 @@ private:
     // The series run while it runs; the latest series start (every run after it is a manual shot).
     TRunId SeriesRun = NoRun;
     TRunId LastSeriesStart = NoRun;
+    // The latest series start that cleared the points: a replaced run's pulse older than it has
+    // lost its curve.
+    TRunId LastClearingStart = NoRun;
     qint32 SeriesMode = ModeManualShot;
     // How often the running series' start was put back by ResetSeriesStart.
     quint32 SeriesResets = 0;

@@ -203,6 +203,8 @@ struct FakeScope : TSeriesScope {
     std::function<ShotValues(const Pulse&)> Model;
     // Replaces the read-out's result (a read that fails).
     std::function<bool(TSchuss&)> ReadOverride;
+    // Told of every read-out, once ReadPulse names the pulse read.
+    std::function<void()> OnRead;
 
     bool HS4Init() override {
         ++Inits;
@@ -243,6 +245,8 @@ struct FakeScope : TSeriesScope {
         Status = 1;
         ++Reads;
         ReadPulse = CapturedPulse;
+        if (OnRead)
+            OnRead();
         if (ReadOverride)
             return ReadOverride(Schuss);
         const size_t Index =
@@ -414,8 +418,9 @@ inline TransferPlan transferPlan(const TSeriesControls& C, size_t Count) {
 // pauses run pending events in the program.
 struct SeriesEventWorld : SeriesRig {
     // With Overflowing, every shot overflows, and its evaluation shows a message.
-    explicit SeriesEventWorld(qint32 Mode, bool Overflowing = false) {
+    explicit SeriesEventWorld(qint32 Mode, bool Overflowing = false) : overflowing(Overflowing) {
         view.Mode = Mode;
+        scope.OnRead = [this] { readLog.push_back({scope.ReadPulse, view.Clears}); };
         if (Overflowing) {
             scope.Model = [](const Pulse& P) {
                 ShotValues Values = DeterministicIgbt(P);
@@ -677,9 +682,10 @@ struct SeriesEventWorld : SeriesRig {
 
     // The values, run by run: each series run fires its own steps in order, from its first one
     // and again from it after its start was put back; it fires nothing once a start value was
-    // edited, beyond the pulse under way; the points shown from its start on are points of its
+    // edited, beyond the pulse under way; the points read from its pulses are points of its
     // own pulses, in order (in the transfer characteristic, the points its own bisections
-    // found); and it ends only by a start command or with a message shown while it ran. Manual
+    // found), also when they come after a newer run started, but none once a newer start cleared
+    // the chart; and it ends only by a start command or with a message shown while it ran. Manual
     // shots fire at the manual setpoints and give one point each at most. No capture reported
     // missing gives a point. Returns what failed, empty when nothing did.
     std::string checkValues() const {
@@ -758,13 +764,19 @@ struct SeriesEventWorld : SeriesRig {
                                       " is not its step " + std::to_string(Offset + 1));
                 }
             }
-            // Its points: shown after its own start cleared the chart.
+            // Its points: those read from its own pulses, appended before a newer start cleared
+            // the chart.
             size_t NextPulse = Run.FirstPulse;
             size_t Stretch = 0;
             size_t NextFound = 0;
             for (const LoggedPoint& Logged : view.PointLog) {
-                if (Logged.Clears != Run.Clears)
+                if (Logged.Read < Run.FirstPulse || Logged.Read >= End)
                     continue;
+                if (Logged.Clears != Run.Clears) {
+                    Expect(false, Name + "a point of pulse " + std::to_string(Logged.Read + 1) +
+                                      " kept after a newer start cleared the chart");
+                    continue;
+                }
                 if (Run.Mode == ModeOutputCharacteristic) {
                     const size_t Limit = std::min(End, Logged.Pulses);
                     while (NextPulse < Limit && !sameValues(Logged.Point, device.Pulses[NextPulse]))
@@ -786,6 +798,26 @@ struct SeriesEventWorld : SeriesRig {
         }
         for (const LoggedPoint& Logged : view.PointLog)
             Expect(Logged.Clears >= runs.front().Clears, "a point before the first run");
+        // Every pulse of an output run that was read gives its point, also when its run has
+        // ended or a newer one has started since, unless a newer start had cleared the chart by
+        // then or its capture was reported missing.
+        for (const auto& [Read, ClearsAtRead] : readLog) {
+            size_t Owner = runs.size();
+            for (size_t Index = 0; Index < runs.size(); ++Index)
+                if (runs[Index].FirstPulse <= Read)
+                    Owner = Index;
+            if (overflowing || Owner == runs.size() ||
+                runs[Owner].Mode != ModeOutputCharacteristic ||
+                ClearsAtRead != runs[Owner].Clears ||
+                std::find(reportedMissing.begin(), reportedMissing.end(), Read) !=
+                    reportedMissing.end())
+                continue;
+            const auto Given =
+                std::count_if(view.PointLog.begin(), view.PointLog.end(),
+                              [Read](const LoggedPoint& Logged) { return Logged.Read == Read; });
+            Expect(Given == 1, "pulse " + std::to_string(Read + 1) + " was read and gave " +
+                                   std::to_string(Given) + " points");
+        }
         return Failed;
     }
 
@@ -817,6 +849,12 @@ struct SeriesEventWorld : SeriesRig {
     static constexpr double EditedLengthUs = 400.0;
     std::vector<RunRecord> runs;
     std::vector<size_t> reportedMissing; // pulses whose capture a message reported missing
+    bool overflowing = false;            // every shot overflows: none gives a point
+    struct ReadRecord {
+        size_t Pulse = 0; // the pulse whose capture was read
+        int Clears = 0;   // the chart's clears by then
+    };
+    std::vector<ReadRecord> readLog;
 };
 
 } // namespace seriestest

@@ -25,9 +25,9 @@ std::vector<SeriesEvent> events(const std::string& Text) {
 }
 
 // Runs every sequence of 1 to MaxLength events from Alphabet, flat and nested, each on a fresh
-// series in Mode, and reports the first few that fail.
+// series in Mode, and reports the first few that fail. Clearing is "Löschen beim Start".
 void expectEverySequenceHolds(qint32 Mode, const std::string& Alphabet, int MaxLength,
-                              bool Overflowing = false) {
+                              bool Overflowing = false, bool Clearing = true) {
     int Runs = 0;
     int Failures = 0;
     std::string Report;
@@ -36,6 +36,7 @@ void expectEverySequenceHolds(qint32 Mode, const std::string& Alphabet, int MaxL
         if (!Sequence.empty()) {
             for (bool Nested : {false, true}) {
                 SeriesEventWorld World(Mode, Overflowing);
+                World.view.Controls.loeschenbeimstart = Clearing;
                 World.run(Sequence, Nested);
                 std::string Failed = World.checkValues();
                 if (Failed.empty())
@@ -172,9 +173,25 @@ TEST(SeriesOrders, EachRunOfASeriesKeepsItsOwnPulses) {
         QStringList Messages;
         double MaxStrom_A = 1000.0; // A; at 10 A the output series ends at its first pulse
         std::optional<double> Shown = std::nullopt; // A, the read-out; not looked at without
+        bool Clearing = true; // "Löschen beim Start": each start clears the points
     };
     constexpr qint32 Output = ModeOutputCharacteristic;
     constexpr qint32 Transfer = ModeTransferCharacteristic;
+    // The transfer series' first load current (100 A, target 3 V) is finished by its twelfth
+    // pulse, at 11.001 V: eleven pulses evaluated, then the twelfth fired.
+    const Setpoints FirstLoadCurrent = {{1000, 1000}, {1000, 1500}, {1000, 1250}, {1000, 1125},
+                                        {1000, 1062}, {1000, 1094}, {1000, 1109}, {1000, 1102},
+                                        {1000, 1098}, {1000, 1100}, {1000, 1101}, {1000, 1100}};
+    std::string TwelfthOut = "P";
+    for (int Pulse = 1; Pulse <= 11; ++Pulse)
+        TwelfthOut += "TACO";
+    TwelfthOut += "TA";
+    const std::string StopAtTwelfth = TwelfthOut + "PCO";
+    const std::string StopAtTwelfthReady = TwelfthOut + "CPO";
+    const std::string LostAtTwelfth = TwelfthOut + "XCO";
+    const std::string RestartAtTwelfth = TwelfthOut + "RTACOCOTACO";
+    Setpoints RestartedAfterTwelve = FirstLoadCurrent;
+    RestartedAfterTwelve.insert(RestartedAfterTwelve.end(), {{1000, 1000}, {1000, 1500}});
     const Case Cases[] = {
         {"stop while the capture is out; the capture comes after",
          Output,
@@ -436,6 +453,105 @@ TEST(SeriesOrders, EachRunOfASeriesKeepsItsOwnPulses) {
          {{1000, 1000}},
          {},
          {NoCapture + SeriesEnded}},
+        {"transfer: stop while the pulse that finishes a load current is out: its point comes",
+         Transfer,
+         StopAtTwelfth.c_str(),
+         FirstLoadCurrent,
+         {100},
+         {},
+         1000.0,
+         100.0},
+        {"transfer: stop with the finishing pulse's capture ready, not yet polled",
+         Transfer,
+         StopAtTwelfthReady.c_str(),
+         FirstLoadCurrent,
+         {100},
+         {},
+         1000.0,
+         100.0},
+        {"transfer: port lost while the pulse that finishes a load current is out",
+         Transfer,
+         LostAtTwelfth.c_str(),
+         FirstLoadCurrent,
+         {100},
+         {NoConnection + SeriesEnded},
+         1000.0,
+         100.0},
+        {"restart, clearing off: the old capture is read before the new run's first tick",
+         Output,
+         "PTARCOTACO",
+         {{100, 1500}, {100, 1500}},
+         {10, 10},
+         {},
+         1000.0,
+         std::nullopt,
+         false},
+        {"restart, clearing off: the new run's answer waits for the old capture",
+         Output,
+         "PTARTACOCOTACO",
+         {{100, 1500}, {100, 1500}, {200, 1500}},
+         {10, 10, 20},
+         {},
+         1000.0,
+         std::nullopt,
+         false},
+        {"restart, clearing off: the old capture comes between the new run's G and its answer",
+         Output,
+         "PTARTCOACOTACO",
+         {{100, 1500}, {100, 1500}, {200, 1500}},
+         {10, 10, 20},
+         {},
+         1000.0,
+         std::nullopt,
+         false},
+        {"restart: the old capture comes between the new run's G and its answer",
+         Output,
+         "PTARTCOACOTACO",
+         {{100, 1500}, {100, 1500}, {200, 1500}},
+         {10, 20},
+         {}},
+        {"restart, clearing off, with the old capture ready, not yet polled",
+         Output,
+         "PTACROTACO",
+         {{100, 1500}, {100, 1500}},
+         {10, 10},
+         {},
+         1000.0,
+         std::nullopt,
+         false},
+        {"restart with the old capture ready, not yet polled",
+         Output,
+         "PTACROTACO",
+         {{100, 1500}, {100, 1500}},
+         {10},
+         {}},
+        {"restart, clearing off, after the maximum's message: the old point stays",
+         Output,
+         "PTACMROTACO",
+         {{100, 1500}, {100, 1500}},
+         {10, 10},
+         {MaxReached10, MaxReached10, Limit},
+         10.0,
+         std::nullopt,
+         false},
+        {"transfer: restart, clearing off, while the second capture is out: it adds nothing",
+         Transfer,
+         "PTACOTARTACOCOTACO",
+         {{1000, 1000}, {1000, 1500}, {1000, 1000}, {1000, 1500}},
+         {},
+         {},
+         1000.0,
+         std::nullopt,
+         false},
+        {"transfer: restart, clearing off, while the pulse that finishes a load current is out",
+         Transfer,
+         RestartAtTwelfth.c_str(),
+         RestartedAfterTwelve,
+         {},
+         {},
+         1000.0,
+         std::nullopt,
+         false},
     };
     const auto SetMaximum = [](SeriesEventWorld& World, double Maximum) {
         World.view.Controls.MaxStrom_A = Maximum;
@@ -446,6 +562,7 @@ TEST(SeriesOrders, EachRunOfASeriesKeepsItsOwnPulses) {
         {
             SeriesEventWorld World(Row.Mode);
             SetMaximum(World, Row.MaxStrom_A);
+            World.view.Controls.loeschenbeimstart = Row.Clearing;
             World.run(events(Row.Events), false);
             EXPECT_EQ(setpoints(World.device.Pulses), Row.Pulses);
             EXPECT_EQ(pointCurrents(World.view.Points), Row.Points);
@@ -460,6 +577,7 @@ TEST(SeriesOrders, EachRunOfASeriesKeepsItsOwnPulses) {
         }
         SeriesEventWorld Nested(Row.Mode);
         SetMaximum(Nested, Row.MaxStrom_A);
+        Nested.view.Controls.loeschenbeimstart = Row.Clearing;
         Nested.run(events(Row.Events), true);
         EXPECT_EQ(Nested.checkValues(), "") << "nested";
         EXPECT_EQ(Nested.check(), "") << "nested";
@@ -508,6 +626,12 @@ TEST(SeriesOrders, EveryShortSequenceInAnOutputSeries) {
 // a stale capture to meet the new run's firing.
 TEST(SeriesOrders, EveryInterleavingOfRestartsAndLateCapturesInAnOutputSeries) {
     expectEverySequenceHolds(ModeOutputCharacteristic, "PRTACOD", 6);
+}
+
+// Without clearing at the start, the capture of a replaced run still gives its point, beside the
+// new run's own.
+TEST(SeriesOrders, EveryInterleavingOfRestartsAndLateCapturesWithoutClearingInAnOutputSeries) {
+    expectEverySequenceHolds(ModeOutputCharacteristic, "PRTACOD", 6, false, false);
 }
 
 // Every shot overflows, so every evaluation of the series' own shot shows its stop message, and

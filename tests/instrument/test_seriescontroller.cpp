@@ -580,6 +580,31 @@ TEST_F(SeriesFixture, TransferSeriesWithoutAPulseAtTheTargetEndsWithAbbruchMeldu
     EXPECT_FALSE(series.SeriesRunning);
 }
 
+// Stopped while the pulse that ends the bisection is out: that pulse still takes its step, so
+// the operator learns that no pulse reached the target; nothing is sent after it.
+TEST_F(SeriesFixture, TransferSeriesStoppedAtItsLastPulseWithoutAPulseAtTheTargetSaysSo) {
+    view.Mode = ModeTransferCharacteristic;
+    view.Controls.Spannung_T = 0.05; // below anything the device under test gives
+    series.StartStopSeries();
+    for (int Pulse = 1; Pulse <= 12; ++Pulse) {
+        now += 200;
+        series.ProgtimerTimer();
+        answerG();
+        if (Pulse < 12)
+            poll();
+    }
+    ASSERT_EQ(series.State(), TState::Armed);
+    series.StartStopSeries();
+    const QStringList Sent = device.Sent;
+    poll();
+    EXPECT_EQ(scope.Reads, 12);
+    EXPECT_EQ(view.Messages, QStringList{"Abbruch_Meldung1"});
+    EXPECT_TRUE(view.Points.empty());
+    EXPECT_EQ(device.Sent, Sent);
+    EXPECT_FALSE(view.Progtimer);
+    EXPECT_EQ(runSeries(), 0);
+}
+
 TEST_F(SeriesFixture, TransferSeriesStopsAtTheMeasuredMaximumOnlyWhenAsked) {
     for (bool Abbrechen : {false, true}) {
         SCOPED_TRACE(Abbrechen);

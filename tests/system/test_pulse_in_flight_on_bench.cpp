@@ -1,8 +1,11 @@
 // The pulse in flight on the virtual bench, the oscilloscope's record of one pulse held back:
-// a characteristic stopped, or its port lost, right after a pulse keeps that pulse's point; the
-// setup closed, another voltage range or a switch of the characteristic while a record is out
-// waits for that record, which gives its point, and the series goes on; a pulse length typed
-// while a pulse is out leaves that pulse measured as it was fired.
+// a characteristic stopped, or its port lost, right after a pulse keeps that pulse's point (in
+// the transfer characteristic, the point of the load current that pulse finishes); a series
+// stopped and started again while its first record is out keeps that pulse's point unless the
+// start cleared the points; the setup closed, another voltage range or a switch of the
+// characteristic while a record is out waits for that record, which gives its point, and the
+// series goes on; a pulse length typed while a pulse is out leaves that pulse measured as it was
+// fired.
 
 #include "bench_window_fixture.h"
 
@@ -16,6 +19,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include "igbtmodel.h"
 #include "tk470_widgets.h"
@@ -44,11 +48,22 @@ QStringList OutputSeries(int Maximum = 400) {
             QStringLiteral("MessbereichV=2")};
 }
 
+// A transfer characteristic at 100 A and 200 A for 2.5 V: twelve pulses find the first load
+// current's gate voltage.
+const QStringList TransferSeries{
+    QStringLiteral("Betriebsart=2"), QStringLiteral("Transfer_StartWert=100"),
+    QStringLiteral("Transfer_IncWert=100"), QStringLiteral("Transfer_MaxStrom=200"),
+    QStringLiteral("Transfer_Spannung=2,5")};
+constexpr int PulsesOfTheFirstLoadCurrent = 12;
+// Well beyond the pacing of the pulses (Timerdelay 200 ms).
+constexpr int NextPulseMs = 600;
+
 class PulseInFlightOnBench : public benchwindow::BenchWindowTest {
 protected:
-    void startSeries(const QStringList& BenchOptions, const QStringList& Settings) {
+    void startSeries(const QStringList& BenchOptions, const QStringList& Settings,
+                     bool Clearing = true) {
         start(BenchOptions, Settings);
-        window->loeschenbeimstart->setChecked(true);
+        window->loeschenbeimstart->setChecked(Clearing);
         window->Prompts.ShowErrorMessage = [this](const QString& Text) { messages << Text; };
         window->Prompts.ShowInfoMessage = [this](const QString& Text) { messages << Text; };
         window->StartStopSeries();
@@ -71,6 +86,16 @@ protected:
         }
     }
     bool recordTaken() const { return window->Series.CaptureState() == TCapture::None; }
+    void stopAtTheFinishingPulse(bool PortCloses);
+    void restartWhileTheFirstRecordIsOut(bool Clearing, const std::vector<double>& Currents);
+    // The load current of every pulse the bench fired, in 0.1 A.
+    std::vector<int> pulseCurrents() const {
+        static const QRegularExpression Current(QStringLiteral(" I=(\\d+) "));
+        std::vector<int> Currents;
+        for (const QString& Entry : bench->logEntries(QStringLiteral("PULSE")))
+            Currents.push_back(Current.match(Entry).captured(1).toInt());
+        return Currents;
+    }
 };
 
 } // namespace
@@ -102,6 +127,74 @@ TEST_F(PulseInFlightOnBench, PortClosedAfterTheThirdPulseKeepsItsPointAndLosesNo
         << messages.join(" | ").toStdString();
     EXPECT_FALSE(messageContains(QStringLiteral("keine Messdaten")))
         << messages.join(" | ").toStdString();
+}
+
+// The twelfth pulse of a transfer characteristic finishes its first load current: the series
+// stopped by Space right after that pulse was fired, or by its port closing then, still gets that
+// load current's point once the record comes, and fires nothing more.
+void PulseInFlightOnBench::stopAtTheFinishingPulse(bool PortCloses) {
+    QStringList Options{QStringLiteral("--deterministic"), HoldRecord(PulsesOfTheFirstLoadCurrent)};
+    if (PortCloses)
+        Options << QStringLiteral("--close-after-pulses=%1").arg(PulsesOfTheFirstLoadCurrent);
+    startSeries(Options, TransferSeries);
+    if (PortCloses) {
+        ASSERT_TRUE(waitFor([this] { return !window->Series.SeriesRunning; }, SeriesMs))
+            << messages.join(" | ").toStdString();
+        ASSERT_EQ(window->Series.CaptureState(), TCapture::Armed) << "the record came already";
+    } else {
+        waitForPulseOut(PulsesOfTheFirstLoadCurrent);
+        press(Qt::Key_Space, QStringLiteral(" "));
+        ASSERT_FALSE(window->Series.SeriesRunning);
+    }
+    ASSERT_TRUE(waitFor([this] { return recordTaken(); }, SeriesMs));
+    // Long enough for a next pulse, which must not come.
+    benchwindow::runFor(NextPulseMs);
+    EXPECT_EQ(pulses(), PulsesOfTheFirstLoadCurrent);
+    ASSERT_EQ(points(), 1) << messages.join(" | ").toStdString();
+    EXPECT_NEAR(point(0).y(), 100.0, 4.0);
+    EXPECT_NEAR(igbtVce(model, point(0).y(), point(0).x()), 2.5, 0.1) << point(0).x();
+}
+
+TEST_F(PulseInFlightOnBench, TransferStoppedAtThePulseThatFinishesALoadCurrentKeepsItsPoint) {
+    stopAtTheFinishingPulse(false);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+}
+
+TEST_F(PulseInFlightOnBench, TransferPortClosedAtThePulseThatFinishesALoadCurrentKeepsItsPoint) {
+    stopAtTheFinishingPulse(true);
+    EXPECT_TRUE(
+        messageContains(QStringLiteral("Keine Verbindung zum Gerät.<BR>Messreihe beendet.")))
+        << messages.join(" | ").toStdString();
+    EXPECT_FALSE(messageContains(QStringLiteral("Abbruch_Meldung1")))
+        << messages.join(" | ").toStdString();
+}
+
+// Space, then Space Space while the first pulse's record is out: the new run fires its steps
+// from 100 A, and the points are those of the curve at the end (currents in A).
+void PulseInFlightOnBench::restartWhileTheFirstRecordIsOut(bool Clearing,
+                                                           const std::vector<double>& Currents) {
+    startSeries({QStringLiteral("--deterministic"), HoldRecord(1)}, OutputSeries(), Clearing);
+    waitForPulseOut(1);
+    press(Qt::Key_Space, QStringLiteral(" "));
+    press(Qt::Key_Space, QStringLiteral(" "));
+    ASSERT_TRUE(window->Series.SeriesRunning);
+    ASSERT_EQ(window->Series.CaptureState(), TCapture::Armed) << "the record came already";
+    ASSERT_TRUE(waitFor([this] { return seriesOver(); }, SeriesMs))
+        << points() << " points; " << messages.join(" | ").toStdString();
+    EXPECT_EQ(pulseCurrents(), (std::vector<int>{1000, 1000, 2000, 3000, 4000}));
+    ASSERT_EQ(points(), static_cast<int>(Currents.size())) << messages.join(" | ").toStdString();
+    for (int Index = 0; Index < points(); ++Index) {
+        EXPECT_NEAR(point(Index).y(), Currents[Index], 0.02 * Currents[Index]) << Index;
+        EXPECT_NEAR(point(Index).x(), igbtVce(model, point(Index).y(), 15.0), 0.05) << Index;
+    }
+}
+
+TEST_F(PulseInFlightOnBench, SeriesRestartedWhileItsFirstRecordIsOutKeepsThatPulseWithoutClearing) {
+    restartWhileTheFirstRecordIsOut(false, {100, 100, 200, 300, 400});
+}
+
+TEST_F(PulseInFlightOnBench, SeriesRestartedWhileItsFirstRecordIsOutWithClearingDropsThatPulse) {
+    restartWhileTheFirstRecordIsOut(true, {100, 200, 300, 400});
 }
 
 // What the operator does while the second pulse's record is out; each arms the oscilloscope.
