@@ -25,7 +25,6 @@ constexpr char DesktopMark[] = "Desktop";
 constexpr int MinParentLength = 2;
 
 constexpr char ConfigFolderName[] = "Config";
-constexpr char LockFileSuffix[] = ".lock";
 constexpr char MissingIniText[] = "INI-File nicht gefunden. Programm wird beendet.";
 
 constexpr char SectionPath[] = "PATH";
@@ -351,18 +350,6 @@ bool IsCreatableFolder(const QString& Path) {
     return !IsNetworkPath(Path) && Path.contains(QLatin1Char(FolderSeparator));
 }
 
-QString InstanceLockFileName(const QString& SettingsFile) {
-    const QFileInfo file(SettingsFile);
-    // Links resolved, so every way to the same file leads to the same lock.
-    QString place = file.canonicalFilePath();
-    if (place.isEmpty()) {
-        const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
-        place = folder.isEmpty() ? file.absoluteFilePath()
-                                 : folder + QLatin1Char(FolderSeparator) + file.fileName();
-    }
-    return place + QLatin1String(LockFileSuffix);
-}
-
 void InitPath(QString& Path, const QString& Key, const QString& Default) {
     Path = ReadSettingPath(SectionPath, Key, Default, false, 0);
     // A folder that cannot be created is noticed later by the one who needs it.
@@ -457,20 +444,19 @@ bool InitApplicationIn(const TStartupEnvironment& Environment) {
 
         IniFileName = ConfigPath + QLatin1Char(FolderSeparator) + QLatin1String(SettingsFileName);
 
-        // One program per settings file: the lock lies beside the file, so neither the
+        // One program per settings folder: the lock belongs to the folder itself, so neither the
         // environment nor the way the folder is reached gives a second copy a lock of its own.
         bool alreadyRunning = false;
         guardedStep(SFehlerApphandle, [&] {
-            auto lock = std::make_unique<QLockFile>(InstanceLockFileName(IniFileName));
-            // The lock lives as long as the process; only a vanished holder makes it stale.
-            lock->setStaleLockTime(0);
-            if (lock->tryLock(0)) {
-                InstanceMutex = std::move(lock);
+            switch (InstanceMutex.TryLock(IniFileName)) {
+            case TInstanceLock::TResult::Locked:
                 return;
-            }
-            if (lock->error() != QLockFile::LockFailedError)
+            case TInstanceLock::TResult::HeldByAnother:
+                alreadyRunning = true;
+                return;
+            case TInstanceLock::TResult::Failed:
                 endWith(LoadResString(SFehlerApphandle));
-            alreadyRunning = true;
+            }
         });
 
         guardedStep(SFehlerParamcount, [&] {
@@ -513,5 +499,5 @@ bool InitApplicationIn(const TStartupEnvironment& Environment) {
 void DoneApplication() {
     ExternalPrograms.reset();
     ReleaseSettings();
-    InstanceMutex.reset();
+    InstanceMutex.Release();
 }

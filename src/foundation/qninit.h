@@ -2,8 +2,9 @@
 
 // Process-wide state that the start-up fills in before any window exists.
 
+#include "instancelock.h"
+
 #include <QChar>
-#include <QLockFile>
 #include <QString>
 #include <QStringList>
 
@@ -48,9 +49,9 @@ extern QString ProductName;
 extern QString ProductInfo;
 extern QString BuildInfo;
 
-// The single-instance lock, held from the start-up to the end of the process; null when this
-// process runs as a further instance or before the start-up.
-extern std::unique_ptr<QLockFile> InstanceMutex;
+// The single-instance lock on the settings folder, held from the start-up until DoneApplication or
+// the end of the process; not held when this process runs as a further instance.
+extern TInstanceLock InstanceMutex;
 
 // Process-wide formats beside DecimalSeparator and ListSeparator: numbers carry no thousands
 // separator (null character); dates are written "dd.MM.yyyy", times "HH:mm:ss" (Qt patterns).
@@ -93,6 +94,3 @@ QString ParentFolder(const QString& AppPath);
 bool IsNetworkPath(const QString& Path);
 // The start-up creates a folder only when it is no network path and holds a folder separator.
 bool IsCreatableFolder(const QString& Path);
-// The single-instance lock file of the program running on SettingsFile: beside the file (links
-// resolved), named after it with ".lock" appended.
-QString InstanceLockFileName(const QString& SettingsFile);

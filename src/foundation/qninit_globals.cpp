@@ -35,7 +35,7 @@ QString ProductName;
 QString ProductInfo;
 QString BuildInfo;
 
-std::unique_ptr<QLockFile> InstanceMutex;
+TInstanceLock InstanceMutex;
 
 QChar ThousandSeparator;
 QChar DateSeparator = QLatin1Char('.');

@@ -24,7 +24,9 @@ constexpr int ExitConditionsFailed = 120;
 constexpr int ExitWorkThrew = 121;
 constexpr int ExitWriteFailed = 122;
 
-bool applyConditions(const ChildConditions& Conditions) {
+} // namespace
+
+bool ApplyChildConditions(const ChildConditions& Conditions) {
     if (Conditions.FileSizeLimit) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{static_cast<rlim_t>(*Conditions.FileSizeLimit),
@@ -39,6 +41,8 @@ bool applyConditions(const ChildConditions& Conditions) {
     }
     return true;
 }
+
+namespace {
 
 bool writeAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
@@ -110,7 +114,7 @@ std::optional<QStringList> RunInChild(const ChildConditions& Conditions,
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        if (!applyConditions(Conditions))
+        if (!ApplyChildConditions(Conditions))
             ::_exit(ExitConditionsFailed);
         QByteArray bytes;
         try {
@@ -157,7 +161,7 @@ KillableChild::KillableChild(const ChildConditions& Conditions,
     pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        if (!applyConditions(Conditions))
+        if (!ApplyChildConditions(Conditions))
             ::_exit(ExitConditionsFailed);
         try {
             Work(fds[1]);

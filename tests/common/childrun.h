@@ -27,6 +27,10 @@ inline constexpr uid_t UnprivilegedId = 65534;
 
 bool RunningAsRoot();
 
+// Puts the calling process under Conditions; for a child started another way (a QProcess's child
+// modifier, before the program it runs takes over). False when a condition could not be applied.
+bool ApplyChildConditions(const ChildConditions& Conditions);
+
 // Makes Path reachable and readable for the unprivileged child (mode 0755); false when not.
 bool OpenToOthers(const QString& Path);
 

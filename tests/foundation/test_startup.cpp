@@ -1,3 +1,5 @@
+#include "childrun.h"
+#include "instancelock.h"
 #include "qninit.h"
 #include "qnlib_codec.h"
 #include "qnlib_ini.h"
@@ -9,14 +11,17 @@
 #include "testutil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -209,8 +214,7 @@ TEST_F(StartupTest, FillsAnEmptySettingsFileWithEveryProgramKeyInOrder) {
     EXPECT_EQ(FileVersion, TK470_VERSION);
     EXPECT_EQ(ProductInfo, KeyName + " (build " TK470_VERSION " velmarck elektronik)");
     EXPECT_EQ(BuildInfo, "build " TK470_VERSION);
-    ASSERT_NE(InstanceMutex, nullptr);
-    EXPECT_TRUE(InstanceMutex->isLocked());
+    EXPECT_TRUE(InstanceMutex.IsLocked());
 }
 
 TEST_F(StartupTest, BooleansAddedAfterTheStartUpUseTheLocalizedWords) {
@@ -450,8 +454,8 @@ TEST_F(StartupTest, LanguageFormAndLanguageAreSetWhileTheSettingsAreOpen) {
 
 TEST_F(StartupTest, SecondInstanceRunsOnlyWithParameters) {
     writeSettings(QString());
-    QLockFile firstInstance(InstanceLockFileName(settingsFile()));
-    ASSERT_TRUE(firstInstance.tryLock(0));
+    TInstanceLock firstInstance;
+    ASSERT_EQ(firstInstance.TryLock(settingsFile()), TInstanceLock::TResult::Locked);
 
     EXPECT_FALSE(InitApplicationIn(environment(0)));
     ASSERT_EQ(boxes.size(), 1u);
@@ -464,13 +468,13 @@ TEST_F(StartupTest, SecondInstanceRunsOnlyWithParameters) {
     boxes.clear();
     EXPECT_TRUE(InitApplicationIn(environment(1)));
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(InstanceMutex, nullptr) << "a further instance holds no lock";
+    EXPECT_FALSE(InstanceMutex.IsLocked()) << "a further instance holds no lock";
 }
 
 TEST_F(StartupTest, MessagesComeFromTheLanguageFileWhenItTranslatesThem) {
     writeSettings(QString());
-    QLockFile firstInstance(InstanceLockFileName(settingsFile()));
-    ASSERT_TRUE(firstInstance.tryLock(0));
+    TInstanceLock firstInstance;
+    ASSERT_EQ(firstInstance.TryLock(settingsFile()), TInstanceLock::TResult::Locked);
     SetResourceStringLookup([](int number, QString& text) {
         if (number != SLaeuftBereits)
             return false;
@@ -487,10 +491,100 @@ TEST_F(StartupTest, MessagesComeFromTheLanguageFileWhenItTranslatesThem) {
 TEST_F(StartupTest, TheLockIsHeldUntilTheShutDown) {
     writeSettings(QString());
     ASSERT_TRUE(InitApplicationIn(environment()));
-    QLockFile other(InstanceLockFileName(settingsFile()));
-    EXPECT_FALSE(other.tryLock(0));
+    TInstanceLock other;
+    EXPECT_EQ(other.TryLock(settingsFile()), TInstanceLock::TResult::HeldByAnother);
     DoneApplication();
-    EXPECT_TRUE(other.tryLock(0));
+    EXPECT_EQ(other.TryLock(settingsFile()), TInstanceLock::TResult::Locked);
+}
+
+// The lock is no file: the settings folder holds only the settings file, also after it was
+// renamed while the program ran, and the lock goes with the folder to its new name.
+TEST_F(StartupTest, TheLockLeavesNothingInTheSettingsFolderNorInItUnderANewName) {
+    writeSettings(QString());
+    ASSERT_TRUE(InitApplicationIn(environment()));
+    const QString config = appFolder + "/Config";
+    const QStringList onlyTheSettings{"VELMARCK.INI"};
+    EXPECT_EQ(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              onlyTheSettings);
+
+    const QString renamed = appFolder + "/Config-alt";
+    ASSERT_TRUE(QDir().rename(config, renamed));
+    TInstanceLock other;
+    EXPECT_EQ(other.TryLock(renamed + "/VELMARCK.INI"), TInstanceLock::TResult::HeldByAnother);
+    DoneApplication();
+    EXPECT_EQ(QDir(renamed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              onlyTheSettings);
+    EXPECT_FALSE(QFileInfo::exists(config)) << "nothing is written at the old name";
+    EXPECT_EQ(other.TryLock(renamed + "/VELMARCK.INI"), TInstanceLock::TResult::Locked);
+}
+
+// A settings folder the operator may not write (root's, mode 0755) with a settings file he may
+// write, as an installation leaves it: the start-up runs, holds the lock and saves the keys it
+// adds into the file, and the folder gets no file of its own. As root, a child running as
+// "nobody" starts in root's folder; otherwise the folder's write permission is taken away.
+TEST_F(StartupTest, ASettingsFolderThatRefusesNewFilesStartsAndSavesAsAnUnprivilegedUser) {
+    writeSettings("[PROGRAMM]\r\nProjekt=Prüfstand 3\r\n");
+    const QString config = appFolder + "/Config";
+    const QByteArray configName = QFile::encodeName(config);
+    const QByteArray settingsName = QFile::encodeName(settingsFile());
+    ASSERT_TRUE(testutil::OpenToOthers(root.path()));
+    if (testutil::RunningAsRoot()) {
+        for (const QString& folder : {root.path() + "/Mess", appFolder})
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), testutil::UnprivilegedId,
+                              testutil::UnprivilegedId),
+                      0);
+        ASSERT_EQ(
+            ::chown(settingsName.constData(), testutil::UnprivilegedId, testutil::UnprivilegedId),
+            0);
+        ASSERT_EQ(::chmod(configName.constData(), 0755), 0);
+    } else {
+        ASSERT_EQ(::chmod(configName.constData(), 0555), 0);
+    }
+    struct ModeBack {
+        QByteArray name;
+        ~ModeBack() { ::chmod(name.constData(), 0755); }
+    } modeBack{configName};
+
+    constexpr const char* Unreachable = "unreachable";
+    QString error;
+    const auto lines = testutil::RunInChild(
+        {{}, true},
+        [&]() -> QStringList {
+            if (::access(settingsName.constData(), W_OK) != 0)
+                return {Unreachable};
+            if (::access(configName.constData(), W_OK) == 0)
+                return {"the settings folder takes new files"};
+            QStringList out{InitApplicationIn(environment()) ? "started" : "ended"};
+            for (const MsgBoxRequest& box : boxes)
+                out << box.text;
+            TInstanceLock second;
+            out << (second.TryLock(settingsFile()) == TInstanceLock::TResult::HeldByAnother
+                        ? "locked"
+                        : "not locked");
+            return out;
+        },
+        &error);
+    ASSERT_TRUE(lines) << error.toStdString();
+    if (lines->value(0) == Unreachable)
+        GTEST_SKIP() << "the unprivileged user cannot reach " << settingsFile().toStdString();
+    EXPECT_EQ(lines->join(" | ").toStdString(), "started | locked");
+
+    const auto ini = settingsOnDisk();
+    EXPECT_EQ(ini->ReadSections(), (QStringList{"PROGRAMM", "PATH", "STRING_CONSTANTS"}));
+    EXPECT_EQ(ini->ReadString("PROGRAMM", "Projekt", "?"), "Prüfstand 3");
+    EXPECT_EQ(ini->ReadString("PROGRAMM", "Hintdauer", "?"), "5000");
+    EXPECT_EQ(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"VELMARCK.INI"});
+}
+
+// A settings folder that cannot be opened cannot be locked: the start-up ends with its message.
+TEST_F(StartupTest, ASettingsFolderThatIsAFileEndsWithTheLockMessage) {
+    ASSERT_TRUE(testutil::writeBytes(appFolder + "/Config", QByteArray()));
+    EXPECT_FALSE(InitApplicationIn(environment()));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Fehler Apphandle");
+    EXPECT_EQ(boxes[0].icon, MsgBoxIcon::Question);
+    EXPECT_FALSE(InstanceMutex.IsLocked());
 }
 
 TEST_F(StartupTest, StartFolderOnTheDesktopIsRefusedWithExactCase) {

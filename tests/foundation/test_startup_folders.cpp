@@ -1,8 +1,11 @@
+#include "instancelock.h"
 #include "qninit.h"
 #include "testutil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -94,40 +97,98 @@ INSTANTIATE_TEST_SUITE_P(Cases, FolderCreationTest,
                                            CreatableCase{"Daten", false, false},
                                            CreatableCase{"", false, false}));
 
-// However the settings file is reached, its lock is the one file beside it.
-TEST(InstanceLockFileName, LiesBesideTheSettingsFileWhicheverWayItIsReached) {
+// However the settings folder is reached (through a linked folder, with dots, through a link to
+// the settings file in another folder), a second lock on it is refused while the first is held,
+// and taken once the first is given back; another folder has a lock of its own.
+TEST(TInstanceLock, EveryWayToTheSettingsFolderMeetsTheSameLock) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    const QString real = QDir(root.path()).canonicalPath() + QStringLiteral("/Labor/TK/Config");
+    const QString real = root.path() + QStringLiteral("/Labor/TK/Config");
     ASSERT_TRUE(QDir().mkpath(real));
-    const QString lock = real + QStringLiteral("/VELMARCK.INI.lock");
     const QString linkedFolder = root.path() + QStringLiteral("/Verknuepft");
     ASSERT_TRUE(QFile::link(real, linkedFolder));
     const QString otherFolder = root.path() + QStringLiteral("/Anderer");
     ASSERT_TRUE(QDir().mkpath(otherFolder));
     const QString linkedFile = otherFolder + QStringLiteral("/VELMARCK.INI");
     ASSERT_TRUE(QFile::link(real + QStringLiteral("/VELMARCK.INI"), linkedFile));
+    const QString onlyFolder = root.path() + QStringLiteral("/Eigener");
+    ASSERT_TRUE(QDir().mkpath(onlyFolder));
 
     struct Way {
         const char* Name;
         QString Path;
     };
-    const Way missingFile[] = {
+    const Way ways[] = {
         {"the folder as it is", real + QStringLiteral("/VELMARCK.INI")},
         {"with dots", real + QStringLiteral("/../Config/./VELMARCK.INI")},
         {"through a linked folder", linkedFolder + QStringLiteral("/VELMARCK.INI")},
     };
-    for (const Way& way : missingFile)
-        EXPECT_EQ(InstanceLockFileName(way.Path), lock) << "file missing, " << way.Name;
+    using R = TInstanceLock::TResult;
+    for (const bool filePresent : {false, true}) {
+        SCOPED_TRACE(filePresent ? "file present" : "file missing");
+        if (filePresent) {
+            ASSERT_TRUE(testutil::writeBytes(real + QStringLiteral("/VELMARCK.INI"), "[P]\r\n"));
+        }
+        for (const Way& first : ways) {
+            TInstanceLock held;
+            ASSERT_EQ(held.TryLock(first.Path), R::Locked) << first.Name;
+            for (const Way& second : ways) {
+                TInstanceLock refused;
+                EXPECT_EQ(refused.TryLock(second.Path), R::HeldByAnother)
+                    << first.Name << ", then " << second.Name;
+                EXPECT_FALSE(refused.IsLocked());
+            }
+            if (filePresent) {
+                TInstanceLock refused;
+                EXPECT_EQ(refused.TryLock(linkedFile), R::HeldByAnother) << "a link to the file";
+            }
+            TInstanceLock beside;
+            EXPECT_EQ(beside.TryLock(onlyFolder + QStringLiteral("/NEU.INI")), R::Locked);
+            held.Release();
+            EXPECT_FALSE(held.IsLocked());
+            TInstanceLock next;
+            EXPECT_EQ(next.TryLock(first.Path), R::Locked) << "given back: " << first.Name;
+        }
+    }
+    // The lock needs no file: the folders hold what they held.
+    EXPECT_EQ(QDir(real).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("VELMARCK.INI")});
+    EXPECT_TRUE(QDir(onlyFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
 
-    ASSERT_TRUE(testutil::writeBytes(real + QStringLiteral("/VELMARCK.INI"), "[PROGRAMM]\r\n"));
-    for (const Way& way : missingFile)
-        EXPECT_EQ(InstanceLockFileName(way.Path), lock) << "file present, " << way.Name;
-    EXPECT_EQ(InstanceLockFileName(linkedFile), lock) << "a link to the file";
+// A program started while the lock is held does not inherit it: once given back, the lock is
+// free although that program still runs.
+TEST(TInstanceLock, AProgramStartedMeanwhileDoesNotKeepTheLock) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString settings = root.path() + QStringLiteral("/VELMARCK.INI");
+    const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    if (sleeper.isEmpty())
+        GTEST_SKIP() << "no sleep program to start";
+    TInstanceLock held;
+    ASSERT_EQ(held.TryLock(settings), TInstanceLock::TResult::Locked);
+    QProcess started;
+    started.start(sleeper, {QStringLiteral("60")});
+    ASSERT_TRUE(started.waitForStarted());
+    held.Release();
+    TInstanceLock next;
+    EXPECT_EQ(next.TryLock(settings), TInstanceLock::TResult::Locked);
+    started.kill();
+    started.waitForFinished();
+}
 
-    // Another settings file has a lock of its own.
-    EXPECT_EQ(InstanceLockFileName(otherFolder + QStringLiteral("/NEU.INI")),
-              QDir(otherFolder).canonicalPath() + QStringLiteral("/NEU.INI.lock"));
+// A folder that is none or is missing cannot be locked, and says so.
+TEST(TInstanceLock, AFolderThatCannotBeOpenedFails) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString file = root.path() + QStringLiteral("/Config");
+    ASSERT_TRUE(testutil::writeBytes(file, QByteArray()));
+    for (const QString& settings :
+         {file + QStringLiteral("/VELMARCK.INI"), root.path() + QStringLiteral("/Fehlt/X.INI")}) {
+        TInstanceLock lock;
+        EXPECT_EQ(lock.TryLock(settings), TInstanceLock::TResult::Failed) << settings.toStdString();
+        EXPECT_FALSE(lock.IsLocked());
+    }
 }
 
 } // namespace
