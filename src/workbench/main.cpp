@@ -10,6 +10,9 @@
 // message box then writes its text to standard error and takes its default answer, and every
 // failed save writes its report there besides its message. The tests of the program's end and
 // the start-up benchmark run it this way.
+//
+// SIGTERM (a logout or a shutdown), SIGHUP and SIGINT (Ctrl+C) end the program as the exit
+// button does, without its question, and with status 0; a second one ends it at once.
 
 #include <QApplication>
 #include <QEvent>
@@ -25,6 +28,7 @@
 #include "qnlib_msgbox.h"
 #include "qnlib_translator.h"
 #include "safesave.h"
+#include "sessionend.h"
 #include "tk470_app.h"
 
 namespace {
@@ -89,9 +93,12 @@ int main(int argc, char** argv) {
 
     if (exitAtOnce)
         app.installEventFilter(new MessageBoxAnswerer(&app));
+    // A logout, a shutdown or Ctrl+C ends the program as its End key does, and a second one
+    // during that end, the shut-down of the modules below included, ends it at once.
+    TSessionEnd SessionEnd;
     int exitCode = 0;
     if (!unattended)
-        exitCode = RunMainRoutine(app, exitAtOnce);
+        exitCode = RunMainRoutine(app, exitAtOnce, &SessionEnd);
     ProgramClosing = true;
     // The windows are gone, but the application still exists: what a module tells at its end
     // (a language file that cannot be written back) is still shown in a box.

@@ -1,6 +1,7 @@
 #include "tk470_app.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QSerialPort>
 #include <QTextStream>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "qnlib_dialogs_init.h"
 #include "qnlib_ini.h"
 #include "qnlib_msg.h"
+#include "sessionend.h"
 #include "ufoaxis.h"
 #include "ufooriginal.h"
 #include "ufoscopesetup.h"
@@ -30,7 +32,24 @@ bool TWorkbenchApplication::notify(QObject* Receiver, QEvent* Event) {
     return QApplication::notify(Receiver, Event);
 }
 
-int RunMainRoutine(QApplication& App, bool ExitAtOnce) {
+void CloseModalWindows() {
+    // A window that refuses to close stays; the loop does not wait for it.
+    QList<QWidget*> Tried;
+    for (;;) {
+        QWidget* Open = QApplication::activePopupWidget();
+        if (Open == nullptr)
+            Open = QApplication::activeModalWidget();
+        if (Open == nullptr || Tried.contains(Open))
+            return;
+        Tried.append(Open);
+        if (auto* Dialog = qobject_cast<QDialog*>(Open))
+            Dialog->reject();
+        else
+            Open->close();
+    }
+}
+
+int RunMainRoutine(QApplication& App, bool ExitAtOnce, TSessionEnd* SessionEnd) {
     // The title of the message boxes; the windows keep their own captions.
     SetApplicationTitle(QString::fromLatin1(ApplicationTitle));
 
@@ -62,7 +81,15 @@ int RunMainRoutine(QApplication& App, bool ExitAtOnce) {
             QTextStream(stdout) << MainWindowShownText << Qt::endl;
             Window->ExitBtnClick();
         });
+    if (SessionEnd != nullptr)
+        SessionEnd->SetAction([Window = MainWindow.get()] {
+            CloseModalWindows();
+            Window->StoreSettingsAndClose(TFoTK470::TExitQuestion::Skip);
+        });
     const int Result = QApplication::exec();
+    // From here on the program is on its way out by itself.
+    if (SessionEnd != nullptr)
+        SessionEnd->SetAction({});
 
     // Last created, first destroyed.
     FreeMessageForm();

@@ -21,6 +21,14 @@ public:
     bool notify(QObject* Receiver, QEvent* Event) override;
 };
 
+class TSessionEnd;
+
 // Returns the message loop's exit code. With ExitAtOnce the exit button is pressed as soon as the
-// message loop runs, right after MainWindowShownText is printed.
-int RunMainRoutine(QApplication& App, bool ExitAtOnce = false);
+// message loop runs, right after MainWindowShownText is printed. While the windows exist, the
+// system's end of the session (SessionEnd's signal) closes every modal dialog and menu and runs
+// the main window's exit without its question.
+int RunMainRoutine(QApplication& App, bool ExitAtOnce = false, TSessionEnd* SessionEnd = nullptr);
+
+// Closes the open menus and modal dialogs, the innermost first, as Escape would: each returns its
+// Cancel to whoever opened it once the loop gets back to it.
+void CloseModalWindows();

@@ -146,8 +146,10 @@ public:
     void SetBetriebsart(qint32 Mode) override;
 
     // The one way to end the program: asks when measured data are unsaved, stops the
-    // instrument, stores the settings and closes the window.
-    void StoreSettingsAndClose();
+    // instrument, stores the settings and closes the window. The system's end of the session
+    // (a signal) runs it without the question: nobody is there to answer it.
+    enum class TExitQuestion { Ask, Skip };
+    void StoreSettingsAndClose(TExitQuestion Question = TExitQuestion::Ask);
     // True when the exit or "neu" would throw away measured data that were not saved: a drawn
     // shot, characteristic points or a stored curve, unless the operator chose to end without
     // saving.

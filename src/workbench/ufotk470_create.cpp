@@ -42,7 +42,6 @@ constexpr int CreationWidth = 640;
 constexpr int CreationHeight = 480;
 constexpr int VoltageRangeMax = RangeCount - 1;
 constexpr qint32 ByteMask = 0xFF;
-constexpr int TestNameMax = 30;
 // Mode value that leaves the mode selector without a selection.
 constexpr qint32 NoModeSelected = -1;
 
@@ -157,7 +156,9 @@ void TFoTK470::ReadTestFolder() {
     QString Name;
     if (SplitPath(Stored, Folder, Name)) {
         testpfad->setText(Folder);
-        editTestname->setText(Name.left(TestNameMax));
+        // The whole name, not SplitPath's first 30 characters: it is the folder the test's files
+        // are in, and a shorter one would send the next save into a new folder.
+        editTestname->setText(Stored.mid(Folder.size() + 1));
     } else {
         testpfad->setText(QString());
         editTestname->setText(QString());

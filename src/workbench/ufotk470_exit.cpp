@@ -46,15 +46,15 @@ void TFoTK470::ExitBtnClick() {
     StoreSettingsAndClose();
 }
 
-void TFoTK470::StoreSettingsAndClose() {
+void TFoTK470::StoreSettingsAndClose(TExitQuestion Question) {
     // A repeated End or exit click arrives inside the exit's own wait: the exit already runs.
     if (ProgramClosing)
         return;
-    if (UnsavedDataShown()) {
-        const QString Question = TranslateText(ExitQuestionText);
-        const bool Leave =
-            ExitQuestionHandler() ? ExitQuestionHandler()(Question) : AskYesNo(Question);
-        if (!Leave)
+    if (Question == TExitQuestion::Ask && UnsavedDataShown()) {
+        const QString Text = TranslateText(ExitQuestionText);
+        const bool Leave = ExitQuestionHandler() ? ExitQuestionHandler()(Text) : AskYesNo(Text);
+        // The system ended the session while the question was open: that exit has run.
+        if (!Leave || ProgramClosing)
             return;
     }
     ProgramClosing = true;

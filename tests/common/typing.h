@@ -24,6 +24,22 @@ inline void typeInto(QAbstractSpinBox* Field, const QString& Text) {
     QTest::keyClicks(Field, Text);
 }
 
+// Types Text key by key into Field; a letter beyond ASCII (an umlaut) comes as the key of its
+// capital with the letter as its text, as a German keyboard sends it.
+inline void typeText(QWidget* Field, const QString& Text) {
+    for (const QChar Letter : Text) {
+        if (Letter.unicode() < 0x80) {
+            QTest::keyClick(Field, static_cast<char>(Letter.unicode()));
+            continue;
+        }
+        const QChar Capital = Letter.toUpper();
+        const Qt::Key Key =
+            Capital.unicode() <= 0xff ? static_cast<Qt::Key>(Capital.unicode()) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Press, Field, Key, QString(Letter), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, Field, Key, QString(Letter), Qt::NoModifier);
+    }
+}
+
 // Leaves the focused field with Tab; true when the focus has gone elsewhere.
 inline bool leaveWithTab(QWidget* Field) {
     QTest::keyClick(Field, Qt::Key_Tab);

@@ -6,17 +6,23 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
+#include <csignal>
 #include <functional>
 #include <optional>
 
+#include <unistd.h>
+
 #include "qninit.h"
+#include "qnlib_delay.h"
 #include "qnlib_dialogs_init.h"
 #include "qnlib_msg.h"
+#include "sessionend.h"
 #include "thdtimer.h"
 #include "tk470_app.h"
 #include "ufoaxis.h"
@@ -81,6 +87,125 @@ TEST_F(MainWindowFixture, MainRoutineRunsTheWindowsUntilTheExit) {
           static_cast<const void*>(FoScopeSetup), static_cast<const void*>(FoMsg)})
         EXPECT_EQ(Window, nullptr);
     EXPECT_TRUE(onDisk("Kalibrierwerte", "ADC_V0_Fullrange").has_value());
+}
+
+namespace {
+
+QWidget* OpenModalWindow() {
+    QWidget* Open = QApplication::activePopupWidget();
+    return Open != nullptr ? Open : QApplication::activeModalWidget();
+}
+
+// Runs Then once a menu or a modal dialog is up.
+void WhenModalShown(std::function<void()> Then) {
+    auto* Poll = new QTimer;
+    QObject::connect(Poll, &QTimer::timeout, [Poll, Then] {
+        if (OpenModalWindow() == nullptr || !OpenModalWindow()->isVisible())
+            return;
+        Poll->stop();
+        Poll->deleteLater();
+        Then();
+    });
+    Poll->start(5);
+}
+
+void EndTheSession() {
+    ::kill(::getpid(), SIGTERM);
+}
+
+} // namespace
+
+// The system ends the session while the operator has something open: the exit runs at once, as
+// End runs it but without its question, and only once; whatever was open is closed before the
+// window, and returns its Cancel to whoever opened it.
+TEST_F(MainWindowFixture, SystemEndRunsTheExitOnceWhateverIsOpen) {
+    struct Case {
+        const char* Name;
+        std::function<void(TFoTK470&)> Open;
+        // The exit question's answer, when the test gives it; else the real dialog asks.
+        TFoTK470::ExitQuestion Answer;
+    };
+    const auto Unsaved = [](TFoTK470& W) {
+        W.ShotShown = true;
+        W.Saved = false;
+    };
+    const Case Cases[] = {
+        {"the exit's question",
+         [&](TFoTK470& W) {
+             Unsaved(W);
+             WhenModalShown(EndTheSession);
+             W.ExitBtn->click();
+         },
+         nullptr},
+        // The operator's yes and the signal come together: the exit does not run twice.
+        {"the exit's question answered yes as the signal comes",
+         [&](TFoTK470& W) {
+             Unsaved(W);
+             W.ExitBtn->click();
+         },
+         [](const QString&) {
+             EndTheSession();
+             testutil::waitFor([] { return ProgramClosing.load(); });
+             return true;
+         }},
+        {"the setup dialog",
+         [](TFoTK470& W) {
+             WhenModalShown(EndTheSession);
+             W.SetupBtn->click();
+         },
+         nullptr},
+        {"the chart's menu",
+         [](TFoTK470& W) {
+             WhenModalShown(EndTheSession);
+             W.Chartpopup->exec(W.mapToGlobal(QPoint(20, 20)));
+         },
+         nullptr},
+        {"a wait",
+         [](TFoTK470&) {
+             EndTheSession();
+             Delay(100);
+         },
+         nullptr},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Name);
+        writeSettings({"[Betriebsart]", "MessbereichV=9"});
+        IniFile.reset();
+        ProgramClosing = false;
+        waits.clear();
+        TFoTK470::SetExitQuestionHandler(Run.Answer);
+        TSessionEnd SessionEnd;
+        ASSERT_TRUE(SessionEnd.Installed());
+        struct Seen {
+            bool Returned = false;
+            int Closes = 0;
+            bool OpenAtClose = false;
+        } Inside;
+        QTimer::singleShot(0, [&] {
+            TFoTK470& W = *FoTK470;
+            W.Wait = recordingWait();
+            W.Startuptimer->setEnabled(false);
+            // Calibrated, so the exit writes the calibration too.
+            W.HS4.DeviceCalibrated = true;
+            QObject::connect(&W, &TFoTK470::Closed, [&Inside] {
+                ++Inside.Closes;
+                Inside.OpenAtClose = OpenModalWindow() != nullptr;
+            });
+            Run.Open(W);
+            Inside.Returned = true;
+        });
+        EXPECT_EQ(RunMainRoutine(*qApp, false, &SessionEnd), 0);
+        EXPECT_TRUE(Inside.Returned);
+        EXPECT_EQ(Inside.Closes, 1);
+        EXPECT_FALSE(Inside.OpenAtClose);
+        EXPECT_EQ(SessionEnd.Received(), SIGTERM);
+        // The exit's settling pause, once.
+        EXPECT_EQ(waits, std::vector<quint16>{500});
+        EXPECT_EQ(onDisk("Betriebsart", "MessbereichV").value_or("-").toStdString(), "3");
+        EXPECT_TRUE(onDisk("Forms", "FoTk470.bounds").has_value());
+        EXPECT_TRUE(onDisk("Kalibrierwerte", "ADC_V0_Fullrange").has_value());
+        EXPECT_EQ(FoTK470, nullptr);
+    }
 }
 
 #if defined(__x86_64__)

@@ -360,6 +360,62 @@ TEST_F(KeyTableTest, ATestNameWithASlashKeepsItsFilesInOneFolderAcrossARestart) 
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+// The save button stores the test's folder; after a restart "Test" names that folder again,
+// however long its name, and F3 goes on writing into it.
+TEST_F(KeyTableTest, ALongTestNameGoesOnInItsOwnFolderAfterARestart) {
+    struct Case {
+        const char* Name;
+        QString Typed;
+        QString Folder;
+    };
+    const Case Cases[] = {
+        {"39 characters", "Kennlinienmessung IGBT Modul 1200V Charge 42",
+         "KENNLINIENMESSUNGIGBTMODUL1200VCHARGE42"},
+        {"30 typed, umlauts make 31", "Müller Müller Müller Müller ä1",
+         "MUELLERMUELLERMUELLERMUELLERAE1"},
+        // The longest name a folder here may have.
+        {"255 in the folder's name", QString(201, u'a') + QString(27, u'ä'),
+         QString(201, u'A') + QString("AE").repeated(27)},
+    };
+    int Run = 0;
+    for (const Case& Test : Cases) {
+        SCOPED_TRACE(Test.Name);
+        DataPath = dir.filePath(QStringLiteral("Daten%1").arg(++Run));
+        ASSERT_TRUE(QDir().mkpath(DataPath));
+        ASSERT_TRUE(testutil::activate(window.get()));
+        window->editTestname->clear();
+        window->editTestname->setFocus();
+        testutil::typeText(window->editTestname, Test.Typed);
+        ASSERT_TRUE(testutil::leaveWithTab(window->editTestname));
+        ASSERT_EQ(window->editTestname->text(), Test.Typed);
+        window->SerieKennwerte->addData(1.0, 2.0);
+        window->SaveallBtn->click();
+        const QString TestFolder = DataPath + u'/' + Test.Folder;
+        ASSERT_EQ(onDisk("Programm", "LetzterVersuchsPfad").value_or("-").toStdString(),
+                  TestFolder.toStdString());
+        const QDir TestDir(TestFolder);
+        const QStringList Written = TestDir.entryList(QDir::Files, QDir::Name);
+        ASSERT_EQ(Written.size(), 2);
+        for (const QString& File : Written)
+            ASSERT_TRUE(QFile::remove(TestDir.filePath(File)));
+
+        start();
+        EXPECT_EQ(window->testpfad->text().toStdString(), DataPath.toStdString());
+        EXPECT_EQ(window->editTestname->text().toStdString(), Test.Folder.toStdString());
+        window->SerieKennwerte->addData(1.0, 2.0);
+        PressKey(window.get(), Qt::Key_F3);
+        EXPECT_EQ(TestDir.entryList(QDir::Files, QDir::Name).join(u' ').toStdString(),
+                  Written.join(u' ').toStdString());
+        EXPECT_EQ(QDir(DataPath)
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                      .join(u' ')
+                      .toStdString(),
+                  Test.Folder.toStdString());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        errors.clear();
+    }
+}
+
 TEST_F(KeyTableTest, CancelOrAMissingFolderChangesNothing) {
     const QString Before = DataPath;
     const QString ShownBefore = window->testpfad->text();

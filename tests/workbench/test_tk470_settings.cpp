@@ -508,7 +508,7 @@ TEST_F(MainWindowFixture, LastTestFolderIsSplitIntoFolderAndTestName) {
     const QString LongName = QString(40, u'x');
     for (const Case& Run : {Case{"  /data/tk470/Serie 7  ", "/data/tk470", "Serie 7"},
                             Case{"/data/tk470/", "/data/tk470", ""}, Case{"OhneOrdner", "", ""},
-                            Case{"/d/" + LongName, "/d", QString(30, u'x')}}) {
+                            Case{"/d/" + LongName, "/d", LongName}}) {
         writeSettings({"[Programm]", "LetzterVersuchsPfad=" + Run.Stored});
         create();
         EXPECT_EQ(window->testpfad->text(), Run.Folder) << Run.Stored.toStdString();
