@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <map>
+
 #include <qcustomplot.h>
 
 #include "safesave_syscalls.h"
@@ -391,7 +393,7 @@ TEST_F(MeasuringCurveFixture, EndAsksWhenASaveLeftAFileUnwritten) {
         // After the complete save: what the operator does, and what is reported meanwhile.
         std::function<void(TFoTK470&)> Then;
         QStringList Infos;
-        const char* Error; // the start of the one error, or nothing
+        const char* Error; // what the one error ends with, or nothing
     };
     const auto MeasureAnd = [this](std::function<void(TFoTK470&)> Save) {
         return [this, Save](TFoTK470& W) {
@@ -427,7 +429,7 @@ TEST_F(MeasuringCurveFixture, EndAsksWhenASaveLeftAFileUnwritten) {
              PressKey(&W, Qt::Key_F3);
          },
          {},
-         "Datei "},
+         "kann nicht geschrieben werden: Datenträger voll"},
         {"a curve stored at once, answered Nein",
          {AtOnce},
          Store([this](TFoTK470&) {
@@ -439,7 +441,7 @@ TEST_F(MeasuringCurveFixture, EndAsksWhenASaveLeftAFileUnwritten) {
          {AtOnce},
          Store([](TFoTK470& W) { W.editTestname->setText(QString(300, u'Z')); }),
          {},
-         "Ordner "},
+         "kann nicht angelegt werden: Name zu lang"},
         {"a curve stored at once on a full disk",
          {AtOnce},
          [this](TFoTK470&) {
@@ -447,7 +449,7 @@ TEST_F(MeasuringCurveFixture, EndAsksWhenASaveLeftAFileUnwritten) {
              store(2, "b");
          },
          {},
-         "Datei "},
+         "kann nicht geschrieben werden: Datenträger voll"},
         {"a curve stored and not written at once", {}, Store([](TFoTK470&) {}), {}, nullptr},
     };
     for (const Case& Run : Cases) {
@@ -478,7 +480,7 @@ TEST_F(MeasuringCurveFixture, EndAsksWhenASaveLeftAFileUnwritten) {
         EXPECT_EQ(infos.join(" | ").toStdString(), Run.Infos.join(" | ").toStdString());
         if (Run.Error != nullptr) {
             ASSERT_EQ(errors.size(), 1);
-            EXPECT_TRUE(errors[0].startsWith(QString::fromLatin1(Run.Error)))
+            EXPECT_TRUE(errors[0].endsWith(QString::fromUtf8(Run.Error)))
                 << errors[0].toStdString();
         } else {
             EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
