@@ -230,7 +230,8 @@ public:
 
     // Curve files, chart images and printing. The writers return false when a file or folder
     // could not be written: the error is shown and the command stops there. A file the operator
-    // chose not to overwrite does not stop the command.
+    // chose not to overwrite does not stop the command, but leaves the data unsaved.
+    // Ordered from best to worst: a command's result is the worst of its files'.
     enum class TSaveResult { Written, Kept, Failed };
     void EnsureTestName();
     QString TestFolder() const;
@@ -239,13 +240,14 @@ public:
     TSaveResult SaveStringsChecked(const QStringList& Lines, const QString& Folder,
                                    const QString& Name);
     TSaveResult SaveJpegChecked(const QImage& Image, const QString& Folder, const QString& Name);
-    TSaveResult SaveBmpChecked(QCustomPlot* Chart, const QString& Folder, const QString& Name);
+    TSaveResult SaveBmpChecked(const QImage& Image, const QString& Folder, const QString& Name);
     bool SaveKennlinieCsv(int Slot);
     bool SaveAllKennlinienCsv();
     bool SaveKennlinieImage(int Slot);
     bool SaveAllKennlinienImages();
-    // The key F3: every curve's file and image, then `Saved`; no series question, and the last
-    // test folder in the settings stays as it is.
+    // The key F3: every curve's file and image, each from the points the save found when it
+    // began; `Saved` only when every file was written and nothing was measured meanwhile. No
+    // series question, and the last test folder in the settings stays as it is.
     bool SaveAllKennlinien();
     // The save button: F3's files after the series question, and the test folder remembered.
     void SaveallBtnClick();
@@ -469,9 +471,28 @@ private:
     // Gives the test a name if it has none and creates its folder; False after reporting a
     // folder that could not be created.
     bool MakeTestFolder(QString& Folder);
-    // Save for every stored curve in curve-family mode, else for the characteristic points; stops
-    // at the first failure.
-    bool SaveEveryCurve(bool (TFoTK470::*Save)(int));
+    // What a save writes, taken when it begins: the points of every stored curve in
+    // curve-family mode, else of the characteristic points (slot 0), and the shots evaluated by
+    // then.
+    struct TCurveToSave {
+        int Slot = 0;
+        QVector<TCurvePoint> Points;
+    };
+    struct TSaveBegin {
+        QVector<TCurveToSave> Curves;
+        quint64 ShotsEvaluated = 0;
+    };
+    TSaveBegin BeginSave() const;
+    // One curve's text file and image of the given points.
+    TSaveResult WriteCurveCsv(int Slot, const QVector<TCurvePoint>& Points);
+    TSaveResult WriteCurveImage(int Slot, const QVector<TCurvePoint>& Points);
+    // Write for every curve of the save; stops at the first failure.
+    TSaveResult SaveEveryCurve(const TSaveBegin& Begin,
+                               TSaveResult (TFoTK470::*Write)(int, const QVector<TCurvePoint>&));
+    // F3's files of a save begun before; sets `Saved` when they hold all that was measured.
+    bool SaveAllKennlinienFrom(const TSaveBegin& Begin);
+    // Counts every evaluated shot: a save covers the data only when none came while it ran.
+    quint64 ShotsEvaluated = 0;
     QCPTextElement* ChartTitle = nullptr;
 
     // Steps of the exit that write the settings.

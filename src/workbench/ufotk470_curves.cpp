@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include <qcustomplot.h>
 
 #include "qnlib_eingabe.h"
@@ -133,8 +135,16 @@ void TFoTK470::StoreTrace() {
     NeueMessreihe->setEnabled(true);
     QCoreApplication::processEvents();
 
-    if (SpeichernSofort && SaveKennlinieImage(CurveNr))
-        SaveKennlinieCsv(CurveNr);
+    // A stored curve is a change the files do not hold until both of its files are written.
+    TSaveResult Result = TSaveResult::Kept;
+    if (SpeichernSofort) {
+        const QVector<TCurvePoint> Points = SeriesPoints(CurveNr);
+        Result = WriteCurveImage(CurveNr, Points);
+        if (Result != TSaveResult::Failed)
+            Result = std::max(Result, WriteCurveCsv(CurveNr, Points));
+    }
+    if (Result != TSaveResult::Written)
+        Saved = false;
 }
 
 void TFoTK470::CopyPointsToSlot(int Slot) {

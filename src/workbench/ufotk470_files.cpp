@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <algorithm>
+
 #include <qcustomplot.h>
 
 #include "qninit.h"
@@ -61,9 +63,32 @@ private:
     Action Run;
 };
 
-// The chart drawn at Width x Height into an image first filled with white, without the cursor.
-QImage RenderChart(QCustomPlot* Chart, int Width, int Height) {
+// Series shows Points instead of its own for the life of the object. Nothing may run events
+// meanwhile: a point measured then would land in the copy shown and be lost.
+class TPointsShown {
+public:
+    TPointsShown(QCPCurve* Series, const QVector<TCurvePoint>& Points)
+        : Series(Series), Own(Series->data()) {
+        auto Shown = QSharedPointer<QCPCurveDataContainer>::create();
+        for (int Index = 0; Index < Points.size(); ++Index)
+            Shown->add(QCPCurveData(Index, Points[Index].X, Points[Index].Y));
+        Series->setData(Shown);
+    }
+    ~TPointsShown() { Series->setData(Own); }
+    TPointsShown(const TPointsShown&) = delete;
+    TPointsShown& operator=(const TPointsShown&) = delete;
+
+private:
+    QCPCurve* Series;
+    QSharedPointer<QCPCurveDataContainer> Own;
+};
+
+// The chart drawn at Width x Height into an image first filled with white, without the cursor,
+// Series showing Points.
+QImage RenderChart(QCustomPlot* Chart, QCPCurve* Series, const QVector<TCurvePoint>& Points,
+                   int Width, int Height) {
     const TCursorHidden Hidden(Chart);
+    const TPointsShown Shown(Series, Points);
     QImage Image(Width, Height, QImage::Format_RGB32);
     Image.fill(Qt::white);
     QCPPainter Painter(&Image);
@@ -134,12 +159,11 @@ TFoTK470::TSaveResult TFoTK470::SaveJpegChecked(const QImage& Image, const QStri
     });
 }
 
-TFoTK470::TSaveResult TFoTK470::SaveBmpChecked(QCustomPlot* Chart, const QString& Folder,
+TFoTK470::TSaveResult TFoTK470::SaveBmpChecked(const QImage& Image, const QString& Folder,
                                                const QString& Name) {
     const QString FileName = Folder + u'/' + Name + BmpExtension;
     return WriteChecked(*this, FileName, Name, [&](QString& Error) {
-        return WriteImageWhole(FileName, RenderChart(Chart, Chart->width(), Chart->height()), "BMP",
-                               BmpQuality, Error);
+        return WriteImageWhole(FileName, Image, "BMP", BmpQuality, Error);
     });
 }
 
@@ -153,67 +177,101 @@ bool TFoTK470::MakeTestFolder(QString& Folder) {
     return false;
 }
 
-bool TFoTK470::SaveEveryCurve(bool (TFoTK470::*Save)(int)) {
-    if (!KLSchar->isChecked())
-        return (this->*Save)(0);
+TFoTK470::TSaveBegin TFoTK470::BeginSave() const {
+    TSaveBegin Begin;
+    Begin.ShotsEvaluated = ShotsEvaluated;
+    if (!KLSchar->isChecked()) {
+        Begin.Curves.append({0, SeriesPoints(0)});
+        return Begin;
+    }
     for (int Slot = FirstCurveSlot; Slot <= LastCurveSlot; ++Slot)
-        if (SlotInUse(UsedCurves, Slot) && !(this->*Save)(Slot))
-            return false;
-    return true;
+        if (SlotInUse(UsedCurves, Slot))
+            Begin.Curves.append({Slot, SeriesPoints(Slot)});
+    return Begin;
+}
+
+TFoTK470::TSaveResult
+TFoTK470::SaveEveryCurve(const TSaveBegin& Begin,
+                         TSaveResult (TFoTK470::*Write)(int, const QVector<TCurvePoint>&)) {
+    TSaveResult Result = TSaveResult::Written;
+    for (const TCurveToSave& Curve : Begin.Curves) {
+        Result = std::max(Result, (this->*Write)(Curve.Slot, Curve.Points));
+        if (Result == TSaveResult::Failed)
+            break;
+    }
+    return Result;
+}
+
+TFoTK470::TSaveResult TFoTK470::WriteCurveCsv(int Slot, const QVector<TCurvePoint>& Points) {
+    const TBusyCursor Busy;
+    QString Folder;
+    if (!MakeTestFolder(Folder))
+        return TSaveResult::Failed;
+    return SaveStringsChecked(CurveFileLines(Points, DecimalSeparator, ListSeparator), Folder,
+                              CurveName(Slot));
 }
 
 bool TFoTK470::SaveKennlinieCsv(int Slot) {
-    const TBusyCursor Busy;
-    QString Folder;
-    if (!MakeTestFolder(Folder))
-        return false;
-    const QVector<TCurvePoint> Points = SeriesPoints(KLSchar->isChecked() ? Slot : 0);
-    return SaveStringsChecked(CurveFileLines(Points, DecimalSeparator, ListSeparator), Folder,
-                              CurveName(Slot)) != TSaveResult::Failed;
+    return WriteCurveCsv(Slot, SeriesPoints(KLSchar->isChecked() ? Slot : 0)) !=
+           TSaveResult::Failed;
 }
 
 bool TFoTK470::SaveAllKennlinienCsv() {
-    return SaveEveryCurve(&TFoTK470::SaveKennlinieCsv);
+    return SaveEveryCurve(BeginSave(), &TFoTK470::WriteCurveCsv) != TSaveResult::Failed;
 }
 
-bool TFoTK470::SaveKennlinieImage(int Slot) {
+TFoTK470::TSaveResult TFoTK470::WriteCurveImage(int Slot, const QVector<TCurvePoint>& Points) {
     const TBusyCursor Busy;
     QString Folder;
     if (!MakeTestFolder(Folder))
-        return false;
+        return TSaveResult::Failed;
     const TOnExit Restore([this] { ShowSeriesAsStored(); });
     for (int Index = 0; Index < ChartSeriesCount; ++Index)
         ChartSeries(Index)->setVisible(false);
-    if (KLSchar->isChecked())
-        ChartSeries(Slot + 1)->setVisible(true);
-    else
-        SerieKennwerte->setVisible(true);
+    QCPCurve* Curve = KLSchar->isChecked() ? ChartSeries(Slot + 1) : SerieKennwerte;
+    Curve->setVisible(true);
     RefreshLegend();
 
+    // Drawn before the question: the image shows the points its text file holds.
     const QString Name = CurveName(Slot);
     if (!SpeichernalsJPG)
-        return SaveBmpChecked(XYChart, Folder, Name) != TSaveResult::Failed;
-    *JpegImage = RenderChart(XYChart, JpegWidth, JpegHeight);
-    return SaveJpegChecked(*JpegImage, Folder, Name) != TSaveResult::Failed;
+        return SaveBmpChecked(
+            RenderChart(XYChart, Curve, Points, XYChart->width(), XYChart->height()), Folder, Name);
+    *JpegImage = RenderChart(XYChart, Curve, Points, JpegWidth, JpegHeight);
+    return SaveJpegChecked(*JpegImage, Folder, Name);
+}
+
+bool TFoTK470::SaveKennlinieImage(int Slot) {
+    return WriteCurveImage(Slot, SeriesPoints(KLSchar->isChecked() ? Slot : 0)) !=
+           TSaveResult::Failed;
 }
 
 bool TFoTK470::SaveAllKennlinienImages() {
-    return SaveEveryCurve(&TFoTK470::SaveKennlinieImage);
+    return SaveEveryCurve(BeginSave(), &TFoTK470::WriteCurveImage) != TSaveResult::Failed;
 }
 
 bool TFoTK470::SaveAllKennlinien() {
-    if (!SaveAllKennlinienCsv() || !SaveAllKennlinienImages())
-        return false;
-    Saved = true;
-    return true;
+    return SaveAllKennlinienFrom(BeginSave());
+}
+
+bool TFoTK470::SaveAllKennlinienFrom(const TSaveBegin& Begin) {
+    TSaveResult Result = SaveEveryCurve(Begin, &TFoTK470::WriteCurveCsv);
+    if (Result != TSaveResult::Failed)
+        Result = std::max(Result, SaveEveryCurve(Begin, &TFoTK470::WriteCurveImage));
+    // A file kept after "Nein" does not hold the data, nor does any file hold a shot evaluated
+    // while a question of the save was open.
+    if (Result == TSaveResult::Written && ShotsEvaluated == Begin.ShotsEvaluated)
+        Saved = true;
+    return Result != TSaveResult::Failed;
 }
 
 void TFoTK470::SaveallBtnClick() {
+    const TSaveBegin Begin = BeginSave();
     EnsureTestName();
     if (KLSchar->isChecked() && QFileInfo::exists(TestFolder()) &&
         !Prompts.AskYesNo(TranslateText(SeriesQuestion)))
         return;
-    if (!SaveAllKennlinien())
+    if (!SaveAllKennlinienFrom(Begin))
         return;
     WriteSettingString(SectionProgramm, KeyLetzterVersuchsPfad, TestFolder());
     WriteSettingInteger(SectionProgramm, KeyLetzteVersuchsNr, EditKennlinienNr->value());

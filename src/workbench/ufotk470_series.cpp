@@ -82,6 +82,7 @@ void TFoTK470::ShowSeriesMessage(const QString& Text) {
 
 void TFoTK470::MarkUnsaved() {
     Saved = false;
+    ++ShotsEvaluated;
 }
 
 void TFoTK470::SetDeviceStatus(quint8 Status) {

@@ -12,6 +12,8 @@
 #include <qcustomplot.h>
 
 #include "answer_queue.h"
+#include "series_fakes.h"
+#include "thdtimer.h"
 #include "tk470_fixture.h"
 #include "tk470_widgets.h"
 #include "ufotrace.h"
@@ -118,6 +120,64 @@ protected:
 private:
     std::array<QChar, 2> savedFormats;
     QString savedExtension;
+};
+
+// The curve window measuring: a stand-in device and oscilloscope on its series, and an output
+// characteristic running from 10 A in steps of 10 A. The test paces it pulse by pulse, also from
+// inside a question of a save, where the program runs the series' events meanwhile.
+class MeasuringCurveFixture : public CurveFixture {
+protected:
+    TFoTK470& openMeasuring(const QStringList& Lines = {}) {
+        TFoTK470& W = open(Lines);
+        W.show();
+        W.Startuptimer->setEnabled(false);
+        // Only the test paces the series: the timers never tick by themselves.
+        constexpr quint32 NoTickDuringTheTest = 600000;
+        W.Progtimer->setInterval(NoTickDuringTheTest);
+        W.ADCTimer->setInterval(NoTickDuringTheTest);
+        device = seriestest::FakeDevice{};
+        scope = seriestest::FakeScope{};
+        scope.Device = &device;
+        scope.Model = seriestest::DeterministicIgbt;
+        device.OnPulse = [this] { scope.pulseFired(); };
+        W.Series.Wait = [](quint16) {};
+        W.Series.Attach(&W, &device, &scope, W.Schuss.get());
+        W.EditBetriebsart->setCurrentIndex(ModeOutput);
+        W.EditStartwert_A->setValue(10.0);
+        W.EditIncwert_A->setValue(10.0);
+        W.EditMaxStrom_A->setValue(1000.0);
+        W.Autoinc_A->setChecked(true);
+        W.loeschenbeimstart->setChecked(false);
+        W.StartStopSeries();
+        W.Prompts.AskYesNo = [this](const QString& Text) {
+            for (; pulsesWhileAsking > 0; --pulsesWhileAsking)
+                pulse();
+            return AnswerFromQueue(questions, answers, Text);
+        };
+        return W;
+    }
+
+    // One pulse of the running series: the pacing tick fires it, the device answers, the
+    // capture completes and the poll evaluates it.
+    void pulse() {
+        window->ProgtimerTimer();
+        if (device.Unanswered > 0) {
+            --device.Unanswered;
+            device.Answered = true;
+            window->Series.ParameterAnswerParsed();
+        }
+        scope.completeCapture();
+        window->ADCTimerTimer();
+    }
+
+    void measure(int Pulses) {
+        for (int Pulse = 0; Pulse < Pulses; ++Pulse)
+            pulse();
+    }
+
+    int pulsesWhileAsking = 0; // measured inside the next question
+    seriestest::FakeDevice device;
+    seriestest::FakeScope scope;
 };
 
 inline bool operator==(const TCurvePoint& A, const TCurvePoint& B) {

@@ -1,6 +1,7 @@
 // Ending the program: the question about an unsaved shot, the refused close box, the close
 // handler.
 
+#include "curve_fixture.h"
 #include "tk470_fixture.h"
 
 #include <QApplication>
@@ -11,8 +12,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <map>
+
 #include <qcustomplot.h>
 
+#include "safesave_syscalls.h"
 #include "testpty.h"
 #include "thdtimer.h"
 #include "ufotk470_keys.h"
@@ -25,6 +29,17 @@ void PressKey(QWidget* Target, int Key) {
 }
 
 using testutil::waitFor;
+
+// A disk without room left: reserving and writing a file's content fail.
+TSaveSystemCalls FullDisk() {
+    TSaveSystemCalls Calls = SaveSystemCalls();
+    Calls.Fallocate = [](int, off_t, off_t) { return ENOSPC; };
+    Calls.Pwrite = [](int, const void*, size_t, off_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    return Calls;
+}
 
 } // namespace
 
@@ -363,5 +378,122 @@ TEST_F(WindowLinkFixture, ExitKeepsTheStoredCalibrationUntilTheDeviceSentAComple
             EXPECT_EQ(onDisk("Kalibrierwerte", "ADC_A2_Fullrange"), "3001,2");
         }
         window.reset();
+    }
+}
+
+// The data count as saved only when every file of a save was written. After a complete save and
+// new points or a new curve, a save that left a file unwritten (the operator's "Nein" to its
+// overwrite question, a folder that cannot be created, a full disk) leaves them unsaved: End
+// asks, and the old files are as they were. Before, F3 and the save button counted a declined
+// file as saved, and a curve stored after a save kept the earlier save's word.
+TEST_F(MeasuringCurveFixture, EndAsksWhenASaveLeftAFileUnwritten) {
+    struct Case {
+        const char* Name;
+        QStringList Settings;
+        // After the complete save: what the operator does, and what is reported meanwhile.
+        std::function<void(TFoTK470&)> Then;
+        QStringList Infos;
+        const char* Error; // what the one error ends with, or nothing
+    };
+    const auto MeasureAnd = [this](std::function<void(TFoTK470&)> Save) {
+        return [this, Save](TFoTK470& W) {
+            measure(2);
+            answers = {false, false};
+            Save(W);
+        };
+    };
+    const auto Store = [this](std::function<void(TFoTK470&)> Prepare) {
+        return [this, Prepare](TFoTK470& W) {
+            Prepare(W);
+            store(2, "b");
+        };
+    };
+    const char* Single = "AutoTraceInc=false";
+    const char* AtOnce = "SpeichernSofort=true";
+    const Case Cases[] = {
+        {"F3 answered Nein",
+         {Single},
+         MeasureAnd([](TFoTK470& W) { PressKey(&W, Qt::Key_F3); }),
+         {"A bitte umbenennen!", "A bitte umbenennen!"},
+         nullptr},
+        {"the save button answered Nein",
+         {Single},
+         MeasureAnd([](TFoTK470& W) { W.SaveallBtn->click(); }),
+         {"A bitte umbenennen!", "A bitte umbenennen!"},
+         nullptr},
+        {"F3 on a full disk",
+         {Single},
+         [this](TFoTK470& W) {
+             measure(2);
+             const TSaveSystemCallsSwap Calls(FullDisk());
+             PressKey(&W, Qt::Key_F3);
+         },
+         {},
+         "kann nicht geschrieben werden: Datenträger voll"},
+        {"a curve stored at once, answered Nein",
+         {AtOnce},
+         Store([this](TFoTK470&) {
+             answers = {false, false};
+         }),
+         {"K02 (B) bitte umbenennen!", "K02 (B) bitte umbenennen!"},
+         nullptr},
+        {"a curve stored at once into a folder that cannot be created",
+         {AtOnce},
+         Store([](TFoTK470& W) { W.editTestname->setText(QString(300, u'Z')); }),
+         {},
+         "kann nicht angelegt werden: Name zu lang"},
+        {"a curve stored at once on a full disk",
+         {AtOnce},
+         [this](TFoTK470&) {
+             const TSaveSystemCallsSwap Calls(FullDisk());
+             store(2, "b");
+         },
+         {},
+         "kann nicht geschrieben werden: Datenträger voll"},
+        {"a curve stored and not written at once", {}, Store([](TFoTK470&) {}), {}, nullptr},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Name);
+        ProgramClosing = false;
+        TFoTK470& W = openMeasuring(Run.Settings);
+        W.editTestname->setText("Reihe");
+        W.EditKennlinientitle->setText("a");
+        measure(2);
+        const QString Folder = W.TestFolder();
+        if (W.KLSchar->isChecked()) {
+            store(1, "a");
+            // Files of an earlier curve 2 in the test's folder.
+            for (const char* Extension : {".csv", ".jpg"})
+                ASSERT_TRUE(testutil::writeBytes(Folder + "/K02 (B)" + Extension, "alt"));
+        }
+        // The complete save: every file written.
+        answers.clear();
+        PressKey(&W, Qt::Key_F3);
+        ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        ASSERT_TRUE(W.Saved);
+        std::map<QString, QByteArray> Before;
+        for (const QString& File : QDir(Folder).entryList(QDir::Files))
+            Before[File] = testutil::readBytes(Folder + '/' + File);
+
+        infos.clear();
+        Run.Then(W);
+        EXPECT_EQ(infos.join(" | ").toStdString(), Run.Infos.join(" | ").toStdString());
+        if (Run.Error != nullptr) {
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].endsWith(QString::fromUtf8(Run.Error)))
+                << errors[0].toStdString();
+        } else {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        }
+        // The files on the disk are untouched.
+        for (const auto& [File, Bytes] : Before)
+            EXPECT_EQ(testutil::readBytes(Folder + '/' + File), Bytes) << File.toStdString();
+
+        questions.clear();
+        exitAnswer = false;
+        PressKey(&W, Qt::Key_End);
+        EXPECT_EQ(questions.join(" | ").toStdString(), "Beenden ohne Speichern ?");
+        EXPECT_FALSE(ProgramClosing);
+        errors.clear();
     }
 }

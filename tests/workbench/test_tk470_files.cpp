@@ -4,9 +4,11 @@
 
 #include "curve_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -381,7 +383,8 @@ TEST_F(CurveFixture, NoToAnImageOverwriteKeepsTheOldImageAndTheRestIsStillWritte
          [](TFoTK470& W) {
              W.Saved = false;
              EXPECT_TRUE(W.SaveAllKennlinien());
-             EXPECT_TRUE(W.Saved);
+             // The kept image does not show the curve: the data are not saved.
+             EXPECT_FALSE(W.Saved);
          },
          {"K01 (A).csv", "K02 (B).csv", "K02 (B).jpg"}},
         // The stored curve's image comes first, its text file after it.
@@ -467,5 +470,99 @@ TEST_F(CurveFixture, OnAFullDiskEveryFileKeepsItsOldContentAndOneErrorNamesIt) {
                 Lines->mid(1).join('\n').toStdString(),
                 ("Datei " + File + " kann nicht geschrieben werden: Datei zu groß").toStdString());
         }
+    }
+}
+
+namespace {
+
+void PressKey(QWidget* Target, int Key) {
+    QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Press);
+}
+
+} // namespace
+
+// A save writes each curve's text file and image from the points it found when it began: pulses
+// measured while one of its questions is open are in neither file, stay in the chart, and leave
+// the data unsaved, so End asks. Before, the text file was built before the question and the
+// image after it, and F3 counted the new points as saved.
+TEST_F(MeasuringCurveFixture, PointsMeasuredWhileASaveAsksAreInNeitherFileAndLeaveTheDataUnsaved) {
+    struct Case {
+        const char* Name;
+        QStringList Settings;
+        bool Family;
+        QStringList Existing; // files of the test before the command, by extension
+        std::function<void(TFoTK470&)> Command;
+    };
+    const auto F3 = [](TFoTK470& W) { PressKey(&W, Qt::Key_F3); };
+    const Case Cases[] = {
+        {"F3 asking for the text file", {}, false, {".csv"}, F3},
+        {"F3 asking for the BMP image",
+         {"[Programm]", "SpeichernalsJPG=false"},
+         false,
+         {".bmp"},
+         F3},
+        {"F3 asking for the files of a stored curve", {}, true, {".csv", ".jpg"}, F3},
+        {"the save button asking for the test folder",
+         {},
+         true,
+         {".csv", ".jpg"},
+         [](TFoTK470& W) { W.SaveallBtn->click(); }},
+    };
+    constexpr int MeasuredBefore = 2;
+    constexpr int MeasuredWhileAsked = 3;
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Name);
+        ProgramClosing = false;
+        QStringList Settings = Run.Settings;
+        if (!Run.Family)
+            Settings << "AutoTraceInc=false";
+        TFoTK470& W = openMeasuring(Settings);
+        const QString Test = QString::fromLatin1(Run.Name).remove(' ');
+        W.editTestname->setText(Test);
+        W.EditKennlinientitle->setText("Kurve");
+        // Every point of the series in sight, 10 A apart.
+        W.XYChart->xAxis->setRange(0, 5);
+        W.XYChart->yAxis->setRange(0, 100);
+        measure(MeasuredBefore);
+        const QVector<TCurvePoint> Before = points(W.SerieKennwerte);
+        ASSERT_EQ(Before.size(), MeasuredBefore);
+        const QString Name = Run.Family ? "K01 (KURVE)" : "KURVE";
+        if (Run.Family)
+            store(1, "Kurve");
+        const QString Folder = W.TestFolder();
+        for (const QString& Extension : Run.Existing)
+            ASSERT_TRUE(testutil::writeBytes(Folder + '/' + Name + Extension, "alt"));
+        questions.clear();
+        pulsesWhileAsking = MeasuredWhileAsked;
+        Run.Command(W);
+        ASSERT_EQ(pulsesWhileAsking, 0) << "a question was asked";
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+        // Nothing measured is lost: the chart holds every point.
+        const QVector<TCurvePoint> All = points(W.SerieKennwerte);
+        ASSERT_EQ(All.size(), MeasuredBefore + MeasuredWhileAsked);
+        EXPECT_EQ(All.mid(0, MeasuredBefore), Before);
+        // The text file holds the points of the save's beginning...
+        EXPECT_EQ(testutil::readBytes(Folder + '/' + Name + CsvExtension).toStdString(),
+                  TextFileBytes(CurveFileLines(Before, u',', u';')).toStdString());
+        // ... and the image shows exactly them: it equals the image of those points alone.
+        const QString Image = Name + (W.SpeichernalsJPG ? ".jpg" : ".bmp");
+        W.editTestname->setText("Vergleich");
+        if (!Run.Family) {
+            W.SerieKennwerte->data()->clear();
+            addPoints(Before);
+        }
+        ASSERT_TRUE(W.SaveKennlinieImage(Run.Family ? 1 : 0));
+        const QImage Written(Folder + '/' + Image);
+        const QImage Expected(testFolder("VERGLEICH") + '/' + Image);
+        ASSERT_FALSE(Written.isNull());
+        EXPECT_TRUE(Written == Expected) << "the image shows other points than the text file";
+
+        questions.clear();
+        exitAnswer = false;
+        PressKey(&W, Qt::Key_End);
+        EXPECT_EQ(questions.join(" | ").toStdString(), "Beenden ohne Speichern ?");
+        EXPECT_FALSE(ProgramClosing);
     }
 }
