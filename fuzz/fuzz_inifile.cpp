@@ -2,7 +2,8 @@
 // then saving: the settings file must never lose or change what was written.
 //
 // Input: the file's text, a 0x00 byte, then operations (one byte each, followed by their texts
-// separated by 0x01 and ended by 0x02).
+// separated by 0x01 and ended by 0x02; with bit 0x40 of the operation's byte the texts are read
+// as UTF-8, so they may hold letters Windows-1252 cannot).
 //
 // Properties:
 // - a file behind the UTF-8 mark is read as UTF-8 and one without it as Windows-1252; written
@@ -15,7 +16,9 @@
 // - what the store holds survives a save and a load: the same sections, the same keys and the
 //   same values, compared after the file's own load rules (lines trimmed, blanks around the
 //   first "=" dropped);
-// - a key deleted or a section erased is gone.
+// - a key deleted or a section erased is gone;
+// - the file written is Windows-1252 while every text of the store fits it, and UTF-8 with the
+//   mark when it was UTF-8 or a text does not fit.
 
 #include "fuzz_check.h"
 #include "fuzz_store_check.h"
@@ -25,10 +28,13 @@
 
 namespace {
 
-QStringList fields(const QByteArray& record) {
+// An operation whose texts are read as UTF-8.
+constexpr char Utf8Operation = 0x40;
+
+QStringList fields(const QByteArray& record, bool utf8) {
     QStringList out;
     for (const QByteArray& part : record.split('\x01'))
-        out.append(fromCp1252(part));
+        out.append(utf8 ? QString::fromUtf8(part) : fromCp1252(part));
     while (out.size() < 3)
         out.append(QString());
     return out;
@@ -83,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (record.isEmpty())
             continue;
         const char op = record[0];
-        const QStringList f = fields(record.mid(1));
+        const QStringList f = fields(record.mid(1), (op & Utf8Operation) != 0);
         const QString& section = f[0];
         const QString& key = f[1];
         const QString& value = f[2];
@@ -124,7 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TMemIniFile expected{QString()};
         loadLines(expected, ini.GetStrings());
         FUZZ_REQUIRE(loaded.GetStrings() == expected.GetStrings(), dump(ini));
-        FUZZ_REQUIRE(loaded.Encoding() == encoding, dump(ini));
+        // Windows-1252 bytes of the store's text that would not read back as that text.
+        TTextEncoding asCp1252 = TTextEncoding::Cp1252;
+        const QString stored = fileText(ini);
+        const bool needsUtf8 = decodeTextFile(toCp1252(stored), asCp1252) != stored;
+        FUZZ_REQUIRE(loaded.Encoding() == (encoding == TTextEncoding::Utf8Bom || needsUtf8
+                                               ? TTextEncoding::Utf8Bom
+                                               : TTextEncoding::Cp1252),
+                     dump(ini));
+        FUZZ_REQUIRE(ini.Encoding() == loaded.Encoding(), dump(ini));
     }
     return 0;
 }

@@ -16,10 +16,25 @@ inline void loadLines(TMemIniFile& ini, const QStringList& lines) {
     ini.SetStrings(lines);
 }
 
-// The store after a save and a load holds what the store held before it.
+// The text of the whole store as a save writes it, lines ended by CR LF.
+inline QString fileText(const TMemIniFile& ini) {
+    QString text;
+    for (const QString& line : ini.GetStrings())
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+// The store after a save and a load holds what the store held before it. The save goes through
+// the bytes a Windows-1252 file gets (UTF-8 with the mark once a text does not fit): they must
+// read back as the text written.
 inline void checkSurvivesReload(const TMemIniFile& ini) {
+    const QString text = fileText(ini);
+    TTextEncoding read = TTextEncoding::Cp1252;
+    const QString back =
+        decodeTextFile(encodeTextFile(text, encodingToWrite(text, TTextEncoding::Cp1252)), read);
+    FUZZ_REQUIRE(back == text, text + QStringLiteral(" -> ") + back);
     TMemIniFile reloaded{QString()};
-    loadLines(reloaded, ini.GetStrings());
+    loadLines(reloaded, TMemIniFile::splitLines(back));
     TMemIniFile again{QString()};
     loadLines(again, reloaded.GetStrings());
     FUZZ_REQUIRE(again.GetStrings() == reloaded.GetStrings(), dump(reloaded));

@@ -170,6 +170,19 @@ QByteArray encodeTextFile(const QString& text, TTextEncoding encoding) {
     return QByteArray(Utf8ByteOrderMark) + text.toUtf8();
 }
 
+TTextEncoding encodingToWrite(const QString& text, TTextEncoding encoding) {
+    if (encoding == TTextEncoding::Utf8Bom)
+        return TTextEncoding::Utf8Bom;
+    for (const QChar c : text) {
+        if (cp1252Code(c) < 0)
+            return TTextEncoding::Utf8Bom;
+    }
+    // Windows-1252 text that begins with the mark's three letters would be read back as UTF-8.
+    if (text.startsWith(fromCp1252(Utf8ByteOrderMark)))
+        return TTextEncoding::Utf8Bom;
+    return TTextEncoding::Cp1252;
+}
+
 bool readTextFile(const QString& fileName, QString& text, TTextEncoding& encoding) {
     const std::optional<QByteArray> bytes = readFileBytes(fileName);
     if (!bytes)

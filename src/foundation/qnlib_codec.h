@@ -3,7 +3,8 @@
 // Every file the program reads or writes (settings, update, language, log, curve files) is
 // 8-bit Windows-1252 text; inside the program texts are QString. A settings-type file (settings,
 // update, language file, value catalogue) that an editor saved as UTF-8 with its byte-order mark
-// is read as UTF-8 and written back that way.
+// is read as UTF-8 and written back that way; one that takes a text Windows-1252 cannot hold is
+// written as UTF-8 with the mark from then on, never with a "?" in its place.
 
 #include <QByteArray>
 #include <QString>
@@ -39,5 +40,8 @@ inline constexpr char Utf8ByteOrderMark[] = "\xEF\xBB\xBF";
 QString decodeTextFile(const QByteArray& bytes, TTextEncoding& encoding);
 // The bytes of Text stored as Encoding (with the mark for UTF-8).
 QByteArray encodeTextFile(const QString& text, TTextEncoding encoding);
+// How a settings-type file stored as Encoding is written with Text so that Text reads back
+// whole: Windows-1252 while it holds every character, otherwise UTF-8 with the mark; UTF-8 stays.
+TTextEncoding encodingToWrite(const QString& text, TTextEncoding encoding);
 // Reads a whole settings-type file as decodeTextFile does. False when it cannot be opened or read.
 bool readTextFile(const QString& fileName, QString& text, TTextEncoding& encoding);

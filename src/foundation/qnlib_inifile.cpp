@@ -261,15 +261,21 @@ bool TMemIniFile::UpdateFile() {
         text.append(line);
         text.append(LineEnd);
     }
-    const QByteArray bytes = encodeTextFile(text, FEncoding);
+    // A text Windows-1252 cannot hold would come back as "?": the file turns UTF-8 instead.
+    const TTextEncoding encoding = encodingToWrite(text, FEncoding);
+    const QByteArray bytes = encodeTextFile(text, encoding);
     // Readers store keys that already hold their default again; a file that holds these bytes
     // already is left alone, which spares the disk a synchronised rewrite.
     QFile current(FFileName);
     if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() &&
         current.readAll() == bytes && current.error() == QFileDevice::NoError) {
         ForgetSaveFailure(FFileName);
+        FEncoding = encoding;
         return true;
     }
     current.close();
-    return SaveFileWhole(FFileName, bytes, {FSaveFailureText, InPlaceFill}).Ok;
+    if (!SaveFileWhole(FFileName, bytes, {FSaveFailureText, InPlaceFill}).Ok)
+        return false;
+    FEncoding = encoding;
+    return true;
 }

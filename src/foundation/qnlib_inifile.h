@@ -4,8 +4,9 @@
 // ignoring the case of ASCII letters; a section created by a write keeps the letters of that
 // write. Loading drops comments, empty lines and lines before the first section, so the first
 // save writes the file without them. Files are Windows-1252 text, or UTF-8 behind its byte-order
-// mark, and are saved as they were read; saving writes CR LF lines through the safe save
-// (safesave.h), which replaces the old file only when complete.
+// mark, and are saved as they were read, except that a Windows-1252 file that now holds a text
+// the code page cannot hold is saved as UTF-8 with the mark from then on; saving writes CR LF
+// lines through the safe save (safesave.h), which replaces the old file only when complete.
 
 #include "qnlib_codec.h"
 #include "safesave.h"
@@ -28,7 +29,8 @@ public:
     const QString& FileName() const { return FFileName; }
     // True when the file existed but could not be read; the store is then empty.
     bool ReadFailed() const { return FReadFailed; }
-    // How the file was stored when loaded (Windows-1252 for a new file); saving keeps it.
+    // How the file is stored: as loaded (Windows-1252 for a new file), or UTF-8 once a save had
+    // to write a text Windows-1252 cannot hold.
     TTextEncoding Encoding() const { return FEncoding; }
     void SetEncoding(TTextEncoding Encoding) { FEncoding = Encoding; }
 

@@ -272,10 +272,11 @@ bool TQNLogFile::writeSnapshot(const QString& SnapshotName) {
     QString text;
     for (const QString& line : lines)
         text += line + QLatin1String(LineEnd);
-    // The copy is stored as the settings file is, so it opens in the same editor alike.
-    const TFileSaveResult saved =
-        SaveFileWhole(SnapshotName, encodeTextFile(text, IniFile->Encoding()),
-                      {QString::fromUtf8(SnapshotFailureText)});
+    // The copy is stored as the settings file is, so it opens in the same editor alike; a text
+    // the store holds but has not saved yet may need UTF-8 where the file is still Windows-1252.
+    const TFileSaveResult saved = SaveFileWhole(
+        SnapshotName, encodeTextFile(text, encodingToWrite(text, IniFile->Encoding())),
+        {QString::fromUtf8(SnapshotFailureText)});
     CloseSettings();
     if (!saved.Ok)
         ErrorText = QStringLiteral("cannot write %1: %2").arg(SnapshotName, saved.Cause);

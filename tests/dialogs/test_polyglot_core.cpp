@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -320,6 +321,48 @@ TEST_F(PolyglotCore, AFileWithTheUtf8MarkIsReadWholeAndWrittenBackAsUtf8) {
                          "Gr\xC3\xB6\xC3\x9F"
                          "e\r\n\r\n[Global]\r\nALT=\xC3\xA4\xC3\xB6\r\nNEU=Ma\xC3\x9F "
                          "\xCE\xA9\r\n\r\n"));
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+// Texts added to a Windows-1252 language file that all fit leave it Windows-1252, byte for byte;
+// one the code page cannot hold turns the whole file UTF-8 with the mark, and a UTF-8 file stays
+// UTF-8. A fresh start reads every text back as it was added.
+TEST_F(PolyglotCore, AddedTextsAreWrittenBackSoThatTheyComeBackWhole) {
+    const QString before = "[Global]\r\nALT=Größe\r\n";
+    const QByteArray mark("\xEF\xBB\xBF");
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString added;
+        bool deletedMeanwhile;
+        bool utf8;
+    } cases[] = {
+        {"Windows-1252 letters", toCp1252(before), "Maß € ‰", false, false},
+        {"omega", toCp1252(before), "Widerstand Ω", false, true},
+        {"a Polish L and greater or equal", toCp1252(before), "Łódź: U ≥ 15 V", false, true},
+        {"omega, the file deleted meanwhile", toCp1252(before), "Widerstand Ω", true, true},
+        {"Windows-1252 letters in a UTF-8 file", mark + before.toUtf8(), "Maß", false, true},
+    };
+    const QString path = folder("a") + "/1031.lng";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.reset();
+        ASSERT_TRUE(QDir().mkpath(folder("a")));
+        ASSERT_TRUE(testutil::writeBytes(path, c.file));
+        core = std::make_unique<TbsCorePolyglot>();
+        core->SetLangsDir(folder("a"));
+        ASSERT_EQ(core->ReadString("Global", "ALT", ""), "Größe");
+        if (c.deletedMeanwhile) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        core->WriteString("Global", "NEU", c.added);
+        core.reset();
+        const QString after = before + "NEU=" + c.added + "\r\n\r\n";
+        EXPECT_EQ(testutil::readBytes(path), c.utf8 ? mark + after.toUtf8() : toCp1252(after));
+        core = std::make_unique<TbsCorePolyglot>();
+        core->SetLangsDir(folder("a"));
+        EXPECT_EQ(core->ReadString("Global", "NEU", "").toStdString(), c.added.toStdString());
+    }
     EXPECT_TRUE(reports.isEmpty());
 }
 

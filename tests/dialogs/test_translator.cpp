@@ -138,8 +138,8 @@ TEST_F(Localisation, TranslationFoundMissingAddedEmptyCountsAsMissing) {
 TEST_F(Localisation, AddedTextsReadBackAsThemselves) {
     writeLanguage("1031", "[Global]\n");
     startProgram();
-    const QString texts[] = {"Zeile 1\nZeile 2", "Fehler #3", "Gerät nicht bereit: don't",
-                             " Rand "};
+    const QString texts[] = {"Zeile 1\nZeile 2", "Fehler #3", "Gerät nicht bereit: don't", " Rand ",
+                             "Widerstand ≥ 5 Ω in Łódź"};
     for (const QString& text : texts)
         EXPECT_EQ(TranslateText(text), text);
     endProgram();

@@ -99,3 +99,43 @@ TEST(Codec, ATextFileIsWrittenWithTheMarkOnlyAsUtf8) {
               QByteArray("k=Gr\xF6\xDF"
                          "e \x80"));
 }
+
+// A file stays Windows-1252, byte for byte, while every text fits; a text the code page cannot
+// hold turns it UTF-8 with the mark, and a UTF-8 file stays UTF-8. Either way it reads back whole.
+TEST(Codec, ATextFileIsWrittenSoThatItsTextComesBackWhole) {
+    struct Case {
+        const char* name;
+        QString text;
+        TTextEncoding stored;
+        TTextEncoding written;
+    } cases[] = {
+        {"Windows-1252 letters only", QStringLiteral("[S]\r\nk=Müller Größe € ‰ µ Ÿ\r\n"),
+         TTextEncoding::Cp1252, TTextEncoding::Cp1252},
+        {"the undefined bytes' characters", QStringLiteral("k=\u0081\u008D\u008F\u0090\u009D"),
+         TTextEncoding::Cp1252, TTextEncoding::Cp1252},
+        {"omega", QStringLiteral("[PATH]\r\nDatapath=/x/Daten Ω\r\n"), TTextEncoding::Cp1252,
+         TTextEncoding::Utf8Bom},
+        {"a Polish L", QStringLiteral("k=Łódź"), TTextEncoding::Cp1252, TTextEncoding::Utf8Bom},
+        {"greater or equal", QStringLiteral("k=U ≥ 15 V"), TTextEncoding::Cp1252,
+         TTextEncoding::Utf8Bom},
+        {"a character beyond 16 bits", QStringLiteral("k=\U0001F50C"), TTextEncoding::Cp1252,
+         TTextEncoding::Utf8Bom},
+        {"the mark's letters at the start", QStringLiteral("ï»¿[S]"), TTextEncoding::Cp1252,
+         TTextEncoding::Utf8Bom},
+        {"UTF-8 stays UTF-8", QStringLiteral("[S]\r\nk=Müller\r\n"), TTextEncoding::Utf8Bom,
+         TTextEncoding::Utf8Bom},
+        {"an empty file", QString(), TTextEncoding::Cp1252, TTextEncoding::Cp1252},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TTextEncoding written = encodingToWrite(c.text, c.stored);
+        EXPECT_EQ(written, c.written);
+        const QByteArray bytes = encodeTextFile(c.text, written);
+        if (c.written == TTextEncoding::Cp1252) {
+            EXPECT_EQ(bytes, toCp1252(c.text));
+        }
+        TTextEncoding read = TTextEncoding::Cp1252;
+        EXPECT_EQ(decodeTextFile(bytes, read), c.text);
+        EXPECT_EQ(read, c.written);
+    }
+}

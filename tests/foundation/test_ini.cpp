@@ -547,31 +547,103 @@ INSTANTIATE_TEST_SUITE_P(
                       EditorFileCase{"Cp1252CrNoLastLineEnd", TTextEncoding::Cp1252, "\r", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A settings file in UTF-8 with its mark on a full disk: the old file stays as it was, and the
-// operator is told once.
-TEST_F(SettingsWriters, AUtf8FileOnAFullDiskStaysAsItWasAndIsReported) {
-    const QByteArray before = Utf8Mark + QByteArray("[PROGRAMM]\r\nProjekt=M\xC3\xBCller\r\n");
-    for (const qint64 limit : {qint64(0), qint64(20)}) {
-        SCOPED_TRACE(limit);
-        IniFile.reset();
-        ASSERT_TRUE(testutil::writeBytes(IniFileName, before));
-        QString error;
-        const auto lines = testutil::RunInChild(
-            {limit, false},
-            [&] {
-                QStringList out{WriteSettingString("PROGRAMM", "Neu", "Größe") ? "true" : "false"};
-                for (const TSaveFailure& failure : saveFailures)
-                    out << SaveFailureText(failure);
-                return out;
-            },
-            &error);
-        ASSERT_TRUE(lines) << str(error);
-        EXPECT_EQ(str(lines->value(0)), "false");
-        EXPECT_EQ(testutil::readBytes(IniFileName), before);
-        // A file that may grow no further fails as on a full disk.
-        EXPECT_EQ(lines->mid(1), QStringList({SaveFailureText(
-                                     {IniFileName, "Einstellungen konnten nicht gespeichert werden",
-                                      SaveFailureCause(EFBIG)})}));
-        EXPECT_EQ(QDir(ConfigPath).entryList(QDir::Files), QStringList({"VELMARCK.INI"}));
-    }
+namespace {
+
+struct TextRoundTripCase {
+    const char* name;
+    QString folder; // the data folder
+    QString title;  // a curve title kept in the settings
+    TTextEncoding written;
+};
+
+void PrintTo(const TextRoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsTextRoundTrip : public SettingsFixture,
+                              public ::testing::WithParamInterface<TextRoundTripCase> {};
+
+} // namespace
+
+// A Windows-1252 settings file stays so, byte for byte, while its texts fit; a folder or title
+// with a letter the code page cannot hold turns it UTF-8 with the mark, and it stays UTF-8. After
+// a restart every text reads back as it was written.
+TEST_P(SettingsTextRoundTrip, EveryTextComesBackAsWritten) {
+    const TextRoundTripCase& c = GetParam();
+    writeSettings({"[PROGRAMM]", "Projekt=Prüfstand"});
+    ASSERT_TRUE(WriteSettingString("PATH", "Datapath", c.folder));
+    ASSERT_TRUE(WriteSettingString("Charteinstellungen", "Name_01", c.title));
+    const QString expected =
+        "[PROGRAMM]\r\nProjekt=Prüfstand\r\n\r\n[PATH]\r\nDatapath=" + c.folder +
+        "\r\n\r\n[CHARTEINSTELLUNGEN]\r\nName_01=" + c.title + "\r\n\r\n";
+    EXPECT_EQ(testutil::readBytes(IniFileName), c.written == TTextEncoding::Utf8Bom
+                                                    ? Utf8Mark + expected.toUtf8()
+                                                    : toCp1252(expected));
+
+    IniFile.reset();
+    VariableList.reset();
+    EXPECT_EQ(str(ReadSettingPath("PATH", "Datapath", "-", false, 0)), str(c.folder));
+    EXPECT_EQ(str(ReadSettingString("Charteinstellungen", "Name_01", "-")), str(c.title));
+    EXPECT_EQ(str(ReadSettingString("Programm", "Projekt", "-")), "Prüfstand");
+
+    // Texts that fit again do not turn the file back, also after the next start.
+    ASSERT_TRUE(WriteSettingString("Charteinstellungen", "Name_01", "Größe"));
+    IniFile.reset();
+    ASSERT_TRUE(WriteSettingString("PATH", "Datapath", "/x/Daten"));
+    EXPECT_EQ(testutil::readBytes(IniFileName).startsWith(Utf8Mark),
+              c.written == TTextEncoding::Utf8Bom);
+    EXPECT_EQ(valueOnDisk("Charteinstellungen", "Name_01"), "Größe");
+    EXPECT_TRUE(saveFailures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SettingsTextRoundTrip,
+    ::testing::Values(TextRoundTripCase{"Windows1252LettersOnly", "/x/Daten Müller € ‰",
+                                        "Größe µA «Œ»", TTextEncoding::Cp1252},
+                      TextRoundTripCase{"OmegaAndPolishLInTheFolder", "/x/Daten Ω Łódź",
+                                        "Kennlinie 1", TTextEncoding::Utf8Bom},
+                      TextRoundTripCase{"GreaterOrEqualInTheTitle", "/x/Daten", "U_GE ≥ 15 V",
+                                        TTextEncoding::Utf8Bom}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// On a full disk the old file stays as it was, and the operator is told once: a UTF-8 file, and
+// a Windows-1252 file that a text would turn UTF-8.
+TEST_F(SettingsWriters, AFileOnAFullDiskStaysAsItWasAndIsReportedInEitherEncoding) {
+    const struct {
+        const char* name;
+        QByteArray before;
+        QString value;
+    } cases[] = {
+        {"UTF-8", Utf8Mark + QByteArray("[PROGRAMM]\r\nProjekt=M\xC3\xBCller\r\n"), "Größe"},
+        {"Windows-1252 turning UTF-8", QByteArray("[PROGRAMM]\r\nProjekt=M\xFCller\r\n"),
+         "Prüfstand Ω"},
+    };
+    for (const auto& c : cases)
+        for (const qint64 limit : {qint64(0), qint64(20)}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(limit);
+            IniFile.reset();
+            const QByteArray before = c.before;
+            ASSERT_TRUE(testutil::writeBytes(IniFileName, before));
+            QString error;
+            const auto lines = testutil::RunInChild(
+                {limit, false},
+                [&] {
+                    QStringList out{WriteSettingString("PROGRAMM", "Neu", c.value) ? "true"
+                                                                                   : "false"};
+                    for (const TSaveFailure& failure : saveFailures)
+                        out << SaveFailureText(failure);
+                    return out;
+                },
+                &error);
+            ASSERT_TRUE(lines) << str(error);
+            EXPECT_EQ(str(lines->value(0)), "false");
+            EXPECT_EQ(testutil::readBytes(IniFileName), before);
+            // A file that may grow no further fails as on a full disk.
+            EXPECT_EQ(lines->mid(1),
+                      QStringList({SaveFailureText(
+                          {IniFileName, "Einstellungen konnten nicht gespeichert werden",
+                           SaveFailureCause(EFBIG)})}));
+            EXPECT_EQ(QDir(ConfigPath).entryList(QDir::Files), QStringList({"VELMARCK.INI"}));
+        }
 }

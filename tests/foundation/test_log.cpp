@@ -184,6 +184,25 @@ TEST_F(LogTest, TheSnapshotOfAUtf8SettingsFileIsUtf8WithItsMark) {
     EXPECT_EQ(testutil::readBytes(snapshotFile(LogFile->DayText)), settings);
 }
 
+// A text the store holds but has not saved yet (a batch of writes is open) reaches the copy whole
+// while the settings file is still Windows-1252: the copy is UTF-8 with its mark.
+TEST_F(LogTest, TheSnapshotKeepsAnUnsavedTextWindows1252CannotHold) {
+    {
+        const TSettingsBatch Batch;
+        ASSERT_TRUE(WriteSettingString(QStringLiteral("PROGRAMM"), QStringLiteral("Projekt"),
+                                       QStringLiteral("Prüfstand Ω")));
+        ASSERT_EQ(testutil::readBytes(IniFileName), QByteArray(SettingsText));
+        WriteLog(QStringLiteral("Info"), QStringLiteral("Messung gestartet"));
+        ASSERT_NE(LogFile, nullptr);
+    }
+    TTextEncoding encoding = TTextEncoding::Cp1252;
+    const QString snapshot =
+        decodeTextFile(testutil::readBytes(snapshotFile(LogFile->DayText)), encoding);
+    EXPECT_EQ(encoding, TTextEncoding::Utf8Bom);
+    EXPECT_TRUE(snapshot.contains(QStringLiteral("\r\nProjekt=Prüfstand Ω\r\n")))
+        << snapshot.toStdString();
+}
+
 // The day's snapshot reads the settings, whose access may show a message that is itself logged
 // (here: an update file that cannot be archived because "UPDATES" is a file).
 TEST_F(LogTest, MessageShownWhileTheLogIsCreatedIsKeptInThatOneLog) {

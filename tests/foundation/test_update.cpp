@@ -275,6 +275,8 @@ struct MarkedUpdateCase {
     TTextEncoding settings;
     TTextEncoding update;
     const char* lineEnd;
+    QString projekt = QStringLiteral("ViaUpdate Müller Größe"); // the value the update brings
+    TTextEncoding written = settings; // how the settings file is written afterwards
 };
 
 void PrintTo(const MarkedUpdateCase& c, std::ostream* os) {
@@ -287,39 +289,49 @@ class UpdateFromAnEditor : public SettingsFixture,
 } // namespace
 
 // An update file an editor saved as UTF-8 with its mark is applied whole, its first section too,
-// and only then archived as it was; the settings file keeps its own encoding.
+// and only then archived as it was; the settings file keeps its own encoding unless a value of
+// the update needs UTF-8, and every value reads back as the update wrote it, also after a restart.
 TEST_P(UpdateFromAnEditor, IsAppliedWholeAndArchived) {
     const MarkedUpdateCase& c = GetParam();
     ASSERT_TRUE(testutil::writeBytes(
         IniFileName,
         encodeTextFile("[PROGRAMM]\r\nProjekt=alt\r\n[COMPORT]\r\nPort=/dev/ttyUSB0\r\n",
                        c.settings)));
-    const QString update = QStringList({"[PROGRAMM]", "Projekt=ViaUpdate Müller Größe", "[COMPORT]",
-                                        "Port=/dev/ttyS1", ""})
-                               .join(QString::fromLatin1(c.lineEnd));
+    const QString update =
+        QStringList({"[PROGRAMM]", "Projekt=" + c.projekt, "[COMPORT]", "Port=/dev/ttyS1", ""})
+            .join(QString::fromLatin1(c.lineEnd));
     const QByteArray updateBytes = encodeTextFile(update, c.update);
     ASSERT_TRUE(testutil::writeBytes(updateFile(), updateBytes));
 
-    EXPECT_EQ(ReadSettingString("PROGRAMM", "Projekt", "_"), "ViaUpdate Müller Größe");
+    EXPECT_EQ(ReadSettingString("PROGRAMM", "Projekt", "_").toStdString(), c.projekt.toStdString());
     EXPECT_EQ(ReadSettingString("COMPORT", "Port", "COM1"), "/dev/ttyS1");
     const QString settings =
-        "[PROGRAMM]\r\nProjekt=ViaUpdate Müller Größe\r\n\r\n[COMPORT]\r\nPort=/dev/ttyS1\r\n\r\n";
-    EXPECT_EQ(testutil::readBytes(IniFileName), c.settings == TTextEncoding::Utf8Bom
+        "[PROGRAMM]\r\nProjekt=" + c.projekt + "\r\n\r\n[COMPORT]\r\nPort=/dev/ttyS1\r\n\r\n";
+    EXPECT_EQ(testutil::readBytes(IniFileName), c.written == TTextEncoding::Utf8Bom
                                                     ? "\xEF\xBB\xBF" + settings.toUtf8()
                                                     : toCp1252(settings));
     EXPECT_FALSE(QFileInfo::exists(updateFile()));
     EXPECT_EQ(testutil::readBytes(archiveFolder() + "/Update_001.INI"), updateBytes);
     EXPECT_TRUE(boxes.empty());
+    IniFile.reset();
+    EXPECT_EQ(ReadSettingString("PROGRAMM", "Projekt", "_").toStdString(), c.projekt.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UpdateFromAnEditor,
-    ::testing::Values(MarkedUpdateCase{"Utf8UpdateCp1252Settings", TTextEncoding::Cp1252,
-                                       TTextEncoding::Utf8Bom, "\r\n"},
-                      MarkedUpdateCase{"Utf8UpdateLfCp1252Settings", TTextEncoding::Cp1252,
-                                       TTextEncoding::Utf8Bom, "\n"},
-                      MarkedUpdateCase{"Utf8UpdateUtf8Settings", TTextEncoding::Utf8Bom,
-                                       TTextEncoding::Utf8Bom, "\r\n"},
-                      MarkedUpdateCase{"Cp1252UpdateUtf8Settings", TTextEncoding::Utf8Bom,
-                                       TTextEncoding::Cp1252, "\r"}),
+    ::testing::Values(
+        MarkedUpdateCase{"Utf8UpdateCp1252Settings", TTextEncoding::Cp1252, TTextEncoding::Utf8Bom,
+                         "\r\n"},
+        MarkedUpdateCase{"Utf8UpdateLfCp1252Settings", TTextEncoding::Cp1252,
+                         TTextEncoding::Utf8Bom, "\n"},
+        MarkedUpdateCase{"Utf8UpdateUtf8Settings", TTextEncoding::Utf8Bom, TTextEncoding::Utf8Bom,
+                         "\r\n"},
+        MarkedUpdateCase{"Cp1252UpdateUtf8Settings", TTextEncoding::Utf8Bom, TTextEncoding::Cp1252,
+                         "\r"},
+        MarkedUpdateCase{"Utf8UpdateWithOmegaTurnsCp1252SettingsUtf8", TTextEncoding::Cp1252,
+                         TTextEncoding::Utf8Bom, "\r\n", "Prüfstand Ω", TTextEncoding::Utf8Bom},
+        MarkedUpdateCase{"Utf8UpdateWithPolishLAndGreaterOrEqual", TTextEncoding::Cp1252,
+                         TTextEncoding::Utf8Bom, "\n", "Łódź U ≥ 15 V", TTextEncoding::Utf8Bom},
+        MarkedUpdateCase{"Utf8UpdateWithOmegaUtf8Settings", TTextEncoding::Utf8Bom,
+                         TTextEncoding::Utf8Bom, "\r\n", "Prüfstand Ω", TTextEncoding::Utf8Bom}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -416,6 +416,46 @@ TEST_F(KeyTableTest, ALongTestNameGoesOnInItsOwnFolderAfterARestart) {
     }
 }
 
+// A data folder named with letters Windows-1252 cannot hold is stored as it is named: after a
+// restart the curve files go into that same folder, and no other folder appears beside it.
+TEST_F(KeyTableTest, ADataFolderWithAnyLetterKeepsTheCurveFilesInItAcrossARestart) {
+    const QString Chosen = dir.filePath(QStringLiteral("Daten Ω Łódź"));
+    ASSERT_TRUE(QDir().mkpath(Chosen));
+    const QStringList FoldersBefore = QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    window->editTestname->setText(QStringLiteral("Serie"));
+    WhenChooserShown([&](TPathdialog& Chooser) {
+        Chooser.SelectTreeFolder(Chosen);
+        Chooser.BitBtn1->click();
+    });
+    window->testpfadButtonClick();
+    ASSERT_EQ(DataPath, Chosen);
+    auto SaveAPoint = [this] {
+        window->SerieKennwerte->addData(1.0, 2.0);
+        EXPECT_TRUE(window->SaveAllKennlinien());
+    };
+    SaveAPoint();
+    const QDir TestDir(Chosen + "/SERIE");
+    const QStringList BeforeRestart = TestDir.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(BeforeRestart.size(), 2);
+
+    // The start-up reads the data folder as the program's start does, before the window.
+    IniFile.reset();
+    InitPath(DataPath, QStringLiteral("Datapath"), dir.filePath(QStringLiteral("Data")));
+    EXPECT_EQ(DataPath.toStdString(), Chosen.toStdString());
+    start();
+    EXPECT_EQ(window->testpfad->text().toStdString(), Chosen.toStdString());
+    EXPECT_EQ(window->editTestname->text().toStdString(), "SERIE");
+    for (const QString& File : BeforeRestart)
+        ASSERT_TRUE(QFile::remove(TestDir.filePath(File)));
+    SaveAPoint();
+    EXPECT_EQ(TestDir.entryList(QDir::Files, QDir::Name).join(u' ').toStdString(),
+              BeforeRestart.join(u' ').toStdString());
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(u'|').toStdString(),
+        FoldersBefore.join(u'|').toStdString());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 TEST_F(KeyTableTest, CancelOrAMissingFolderChangesNothing) {
     const QString Before = DataPath;
     const QString ShownBefore = window->testpfad->text();

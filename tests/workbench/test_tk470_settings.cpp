@@ -380,21 +380,24 @@ TEST_F(MainWindowFixture, ExitWritesEveryChangedValueUnderItsExactSectionAndKey)
 TEST_F(MainWindowFixture, SeriesTitlesComeBackOnlyWhenTheyAreStored) {
     struct Case {
         const char* Stored;
+        QString Named;
         QString Title1;
         QString Title9;
         bool NameKeys;
     };
-    for (const Case& Run :
-         {Case{"true", "Serie A", "trace08", true}, Case{"false", "Kennwerte", "trace08", false}}) {
+    // A title with letters Windows-1252 cannot hold comes back whole as well.
+    for (const Case& Run : {Case{"true", "Serie A", "Serie A", "trace08", true},
+                            Case{"true", "U_CE ≥ 2 V, 5 Ω", "U_CE ≥ 2 V, 5 Ω", "trace08", true},
+                            Case{"false", "Serie A", "Kennwerte", "trace08", false}}) {
         writeSettings({"[Betriebsart]", QStringLiteral("Kennliniennamenspeichern=") + Run.Stored,
                        "[Charteinstellungen]", "Farbe_05=255"});
         create();
-        window->SerieKennwerte->setName("Serie A");
+        window->SerieKennwerte->setName(Run.Named);
         window->StoreSettingsAndClose();
         ProgramClosing = false;
         create();
-        SCOPED_TRACE(Run.Stored);
-        EXPECT_EQ(window->SerieKennwerte->name(), Run.Title1);
+        SCOPED_TRACE(Run.Named.toStdString() + " " + Run.Stored);
+        EXPECT_EQ(window->SerieKennwerte->name().toStdString(), Run.Title1.toStdString());
         EXPECT_EQ(window->ChartSeries(9)->name(), Run.Title9);
         EXPECT_EQ(onDisk("Charteinstellungen", "Name_01").has_value(), Run.NameKeys);
         // Colours are restored either way.
