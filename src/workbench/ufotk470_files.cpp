@@ -76,7 +76,7 @@ QImage RenderChart(QCustomPlot* Chart, int Width, int Height) {
 
 void TFoTK470::ShowFolderError(const QString& Folder, const QString& Reason) {
     Prompts.ShowErrorMessage(TranslateText(FolderWord) + u' ' + Folder + u' ' +
-                             TranslateText(FolderNotCreated) + u' ' + Reason);
+                             TranslateText(FolderNotCreated) + u' ' + TranslateText(Reason));
 }
 
 void TFoTK470::EnsureTestName() {
