@@ -194,7 +194,9 @@ protected:
         Shown = Field->text();
         const QString Key = Field == scopeSetup->EditTBase        ? QStringLiteral("SampleTime_ns")
                             : Field == scopeSetup->EditSampleRate ? QStringLiteral("Samplerate_Hz")
-                                                                  : QStringLiteral("Oversampling");
+                            : Field == scopeSetup->EditTriggeroffset
+                                ? QStringLiteral("TriggerOffset")
+                                : QStringLiteral("Oversampling");
         return Key + u'=' + onDisk(QStringLiteral("Betriebsart"), Key).value_or("-");
     }
 
@@ -307,6 +309,11 @@ const std::vector<FieldRow> SeparatorRows = {
     {"EditOversample", "7.5", "Oversampling=8", "8"},
     {"EditOversample", "2,5", "Oversampling=2", "2"},
     {"EditOversample", "1.000", "Oversampling=1", "1"},
+    // The pre-trigger is a decimal field whose whole-number part is taken.
+    {"EditTriggeroffset", "7,8", "TriggerOffset=7", "7,80"},
+    {"EditTriggeroffset", "7.8", "TriggerOffset=7", "7,80"},
+    {"EditTriggeroffset", "9,99", "TriggerOffset=9", "9,99"},
+    {"EditTriggeroffset", "2,5", "TriggerOffset=2", "2,50"},
     // Settings-file editor: the number editor of a whole-number key.
     {"Timerdelay", "12.34", "Timerdelay=12", "12"},
     {"Timerdelay", "12,34", "Timerdelay=12", "12"},
@@ -332,6 +339,9 @@ const std::vector<FieldRow> RangeRows = {
     {"EditOversample", "15", "Oversampling=10", "10"},
     {"EditTBase", "0,5", "SampleTime_ns=1000000", "1,000"},
     {"EditTBase", "500", "SampleTime_ns=100000000", "100,000"},
+    // Setup dialog: pre-trigger 1..10 %.
+    {"EditTriggeroffset", "10,5", "TriggerOffset=10", "10,00"},
+    {"EditTriggeroffset", "0,5", "TriggerOffset=1", "1,00"},
     // Axis-scale dialog: every field lies within a million either way.
     {"editIticks", "1234567", "User_ITicks=1000000,0", "1000000,0 A"},
     // Curve-slot dialog: slots 1..16.
