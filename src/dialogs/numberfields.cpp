@@ -27,6 +27,26 @@ QStringView typedPart(const QString& Text, const QString& Prefix, const QString&
     return Body.trimmed();
 }
 
+// The number of a field that shows its thousands grouped, without the grouping. Before the
+// decimal separator every grouping character groups. Without a decimal separator they group when
+// two or more stand each before three digits (the last group may still be being typed); a lone
+// one, or one between other digits ("1.2.3"), is the decimal point the operator typed.
+QString withoutGrouping(QStringView Number, QChar Group) {
+    const qsizetype Point = Number.indexOf(DecimalSeparator);
+    if (Point >= 0)
+        return Number.left(Point).toString().remove(Group).append(Number.mid(Point));
+    const QList<QStringView> Groups = Number.split(Group);
+    constexpr qsizetype GroupDigits = 3;
+    bool Grouped = Groups.size() > 2;
+    for (qsizetype At = 1; Grouped && At < Groups.size(); ++At) {
+        const QStringView Digits = Groups.at(At);
+        const bool Last = At == Groups.size() - 1;
+        Grouped = (Last ? Digits.size() <= GroupDigits : Digits.size() == GroupDigits) &&
+                  std::all_of(Digits.begin(), Digits.end(), IsDigit);
+    }
+    return Grouped ? Number.toString().remove(Group) : Number.toString();
+}
+
 // The arrows step from the number typed, held within the range, not from the value it had
 // before the operator typed: on a number beyond the range they take the bound first.
 QAbstractSpinBox::StepEnabled stepsFrom(double Value, double Minimum, double Maximum) {
@@ -48,9 +68,11 @@ struct TFieldNumber {
 // to "50" is fine, and so is "50" in a field up to 20): Intermediate, and leaving the field holds
 // it at the bound.
 TFieldNumber readField(const QString& Text, const QString& Prefix, const QString& Suffix,
-                       int Decimals, double Minimum, double Maximum) {
+                       int Decimals, double Minimum, double Maximum, QChar Group = QChar()) {
+    const QStringView Body = typedPart(Text, Prefix, Suffix);
+    const QString Number = Group.isNull() ? Body.toString() : withoutGrouping(Body, Group);
     double Typed = 0.0;
-    TFieldNumber Read{ReadTypedNumber(typedPart(Text, Prefix, Suffix), Typed), std::nullopt};
+    TFieldNumber Read{ReadTypedNumber(Number, Typed), std::nullopt};
     if (Read.State != QValidator::Acceptable)
         return Read;
     const double Rounded = RoundToDecimals(Typed, Decimals);
@@ -60,9 +82,13 @@ TFieldNumber readField(const QString& Text, const QString& Prefix, const QString
     return Read;
 }
 
+QChar groupOf(const QAbstractSpinBox& Field) {
+    return Field.isGroupSeparatorShown() ? GroupingSeparator(DecimalSeparator) : QChar();
+}
+
 TFieldNumber heldNumber(const TNumberSpinEdit& Field, const QString& Text) {
     return readField(Text, Field.prefix(), Field.suffix(), Field.decimals(), Field.minimum(),
-                     Field.maximum());
+                     Field.maximum(), groupOf(Field));
 }
 
 // A whole-number field reads a typed decimal rounded to a whole number.
@@ -122,7 +148,8 @@ double TNumberSpinEdit::valueFromText(const QString& Text) const {
 }
 
 QString TNumberSpinEdit::textFromValue(double Value) const {
-    return FloatToFixedTextSep(Value, decimals(), DecimalSeparator);
+    const QString Text = FloatToFixedTextSep(Value, decimals(), DecimalSeparator);
+    return isGroupSeparatorShown() ? GroupThousands(Text, groupOf(*this)) : Text;
 }
 
 void TNumberSpinEdit::fixup(QString& Input) const {

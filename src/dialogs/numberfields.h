@@ -4,6 +4,10 @@
 // (the program has no thousands separator, so neither is ever read as grouping), and a number
 // outside the field's range is held at the nearest bound when the field is left or its dialog
 // confirmed. Letters, a second separator or a sign inside the digits are refused as keys.
+// A decimal field whose display format groups thousands (setGroupSeparatorShown) shows them
+// grouped by GroupingSeparator and reads its own text back: there a grouping character groups
+// before the decimal separator, or, without one, where two or more each begin a group of three
+// digits.
 
 #include <QDoubleSpinBox>
 #include <QSpinBox>

@@ -17,7 +17,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QTextLayout>
 
 TFoMsg* FoMsg = nullptr;
 
@@ -40,6 +42,8 @@ constexpr int HeaderColorSteps = 15;
 constexpr int HeaderFontPixels = 19;
 constexpr int PictureAreaWidth = 106;
 constexpr int MessageFontPixels = 21;
+// The smallest font a message too long for the window is shrunk to.
+constexpr int SmallestMessageFontPixels = 8;
 constexpr quint32 InitialTimerInterval = 1000;
 const char* const FontFamily = "Arial";
 
@@ -80,6 +84,50 @@ QFont pixelFont(int pixels) {
     font.setPixelSize(pixels);
     return font;
 }
+
+// The message text, centred: lines break between words, and inside a word too long for a line
+// (a folder's path), so no part of it is cut off at the sides. A message still too tall for the
+// window is shown in a smaller font rather than without its beginning and end.
+class TMessageLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QRectF area = contentsRect();
+        QString shown = text();
+        shown.replace(u'\n', QChar::LineSeparator);
+        QTextLayout layout(shown, font(), this);
+        QTextOption option(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        qreal height = breakLines(layout, area.width());
+        for (int pixels = font().pixelSize() - 1;
+             height > area.height() && pixels >= SmallestMessageFontPixels; --pixels) {
+            QFont smaller = font();
+            smaller.setPixelSize(pixels);
+            layout.setFont(smaller);
+            height = breakLines(layout, area.width());
+        }
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        layout.draw(&painter, QPointF(area.left(), area.top() + (area.height() - height) / 2));
+    }
+
+private:
+    // Lays the text out in lines of Width; returns their height.
+    static qreal breakLines(QTextLayout& layout, qreal Width) {
+        qreal height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(Width);
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+        return height;
+    }
+};
 
 void StopMessageTimer() {
     if (!FoMsg)
@@ -248,7 +296,7 @@ TFoMsg::TFoMsg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     Bild->setGeometry(0, HeaderHeight, PictureAreaWidth, ClientHeight - HeaderHeight);
     Bild->setAlignment(Qt::AlignCenter);
 
-    MsgLabel = new QLabel(this);
+    MsgLabel = new TMessageLabel(this);
     MsgLabel->setObjectName("MsgLabel");
     MsgLabel->setGeometry(PictureAreaWidth, HeaderHeight, ClientWidth - PictureAreaWidth,
                           ClientHeight - HeaderHeight);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Why a file or folder operation failed, in the operator's words. Every message that names such a
-// cause takes it from here, never from the system's own (English) text.
+// cause takes it from here, never from the system's own (English) text, and shows it translated
+// (TranslateText) like the rest of its message.
 
 #include <QString>
 

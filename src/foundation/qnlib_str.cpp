@@ -267,6 +267,22 @@ QString FloatToFixedTextSep(double Value, qint32 Digits, QChar Separator) {
     return text;
 }
 
+QChar GroupingSeparator(QChar DecimalSeparator) {
+    return DecimalSeparator == u',' ? QLatin1Char('.') : QLatin1Char(',');
+}
+
+QString GroupThousands(const QString& Number, QChar Group) {
+    constexpr qsizetype DigitsPerGroup = 3;
+    const qsizetype first = Number.startsWith(u'-') ? 1 : 0;
+    qsizetype end = first;
+    while (end < Number.size() && IsDigit(Number.at(end)))
+        ++end;
+    QString grouped = Number;
+    for (qsizetype at = end - DigitsPerGroup; at > first; at -= DigitsPerGroup)
+        grouped.insert(at, Group);
+    return grouped;
+}
+
 bool TryStrToFloatTolerant(const QString& Text, double& Value) {
     if (sameTextAscii(Text, QStringLiteral("Inf"))) {
         Value = std::numeric_limits<double>::infinity();

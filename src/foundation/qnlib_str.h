@@ -61,6 +61,12 @@ bool IsDigit(QChar C);
 // Fixed-point text with exactly Digits decimals and the current decimal separator.
 QString FloatToFixedText(double Value, qint32 Digits);
 QString FloatToFixedTextSep(double Value, qint32 Digits, QChar Separator);
+// The character that groups thousands where a display format asks for grouping (a "," before its
+// decimal point). The program sets no thousands separator of its own, so it takes the one that
+// cannot be read as its decimal separator: "." beside a decimal comma, "," beside any other.
+QChar GroupingSeparator(QChar DecimalSeparator);
+// Number, a text as FloatToFixedTextSep gives it, with its whole digits in groups of three.
+QString GroupThousands(const QString& Number, QChar Group);
 // Accepts "." and "," alike and drops characters that cannot belong to a number
 // ("12 mV" is 12). Throws EConvertError when nothing numeric is left.
 double StrToFloatTolerant(const QString& Text);

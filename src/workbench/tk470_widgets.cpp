@@ -271,6 +271,9 @@ QString FormatDisplayValue(double Value, const QString& Format, QChar DecimalSep
                                            Number.mid(3).count(u'0') == Number.size() - 3))
         Number.remove(0, 1);
     Number.replace(u'.', DecimalSeparator);
+    // A "," among the whole digits of the pattern asks for thousands in groups.
+    if (Pattern.left(Point < 0 ? Pattern.size() : Point).contains(u','))
+        Number = GroupThousands(Number, GroupingSeparator(DecimalSeparator));
     return Number + Suffix;
 }
 

@@ -149,7 +149,8 @@ private:
 
 // Text of a value in a display format of the kind "#0.00", ",0.000 A": the number of digits
 // after the format's "." gives the decimals, the text after the number pattern is kept as it
-// stands; the program's decimal separator is used and no thousands separator is written.
+// stands; the program's decimal separator is used, and a "," before the format's "." groups the
+// thousands (GroupingSeparator: "1.000.000,0 A").
 QString FormatDisplayValue(double Value, const QString& Format, QChar DecimalSeparator);
 // The number of decimals a display format shows at most ("#,##0.000 ms": 3).
 int DisplayFormatDecimals(const QString& Format);

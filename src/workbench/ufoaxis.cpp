@@ -33,6 +33,8 @@ QDoubleSpinBox* MakeField(QWidget* Parent, const QString& Name, int Decimals, co
     Field->setRange(-FieldLimit, FieldLimit);
     Field->setDecimals(Decimals);
     Field->setSuffix(Unit);
+    // Their display formats (",0.0 A", ",0.00 V") group the thousands.
+    Field->setGroupSeparatorShown(true);
     return Field;
 }
 

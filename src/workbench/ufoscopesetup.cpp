@@ -45,7 +45,8 @@ constexpr TSpinRange TriggeroffsetRange{1, 10, 5};
 constexpr TSpinRange OversampleRange{1, 10, 1};
 constexpr int TimeDecimals = 3;
 constexpr int RateDecimals = 3;
-constexpr int PercentDecimals = 0;
+// A decimal field, though only its whole-number part is taken at OK.
+constexpr int PercentDecimals = 2;
 
 struct TNamedColor {
     const char* Name;

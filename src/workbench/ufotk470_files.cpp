@@ -101,7 +101,7 @@ QImage RenderChart(QCustomPlot* Chart, QCPCurve* Series, const QVector<TCurvePoi
 
 void TFoTK470::ShowFolderError(const QString& Folder, const QString& Reason) {
     Prompts.ShowErrorMessage(TranslateText(FolderWord) + u' ' + Folder + u' ' +
-                             TranslateText(FolderNotCreated) + u' ' + Reason);
+                             TranslateText(FolderNotCreated) + u' ' + TranslateText(Reason));
 }
 
 void TFoTK470::EnsureTestName() {

@@ -121,6 +121,19 @@ void TPdfFileOutput::ReportFailure() const {
     ReportSaveFailure({FileName, PrintFailureText, QString()});
 }
 
+// The preview's toolbar shows the orientation its printer has when the preview is made, and
+// never looks again: the page is turned to landscape before. The printer is a base, so it is
+// there before the preview and outlives every part of it.
+struct TLandscapePrinter {
+    TLandscapePrinter() { Printer.setPageOrientation(QPageLayout::Landscape); }
+    QPrinter Printer;
+};
+
+class TChartPreview : private TLandscapePrinter, public QPrintPreviewDialog {
+public:
+    explicit TChartPreview(QWidget* Parent) : QPrintPreviewDialog(&Printer, Parent) {}
+};
+
 } // namespace
 
 void TFoTK470::printallBtnClick() {
@@ -155,11 +168,10 @@ void TFoTK470::PrintKennlinien() {
     RefreshLegend();
     XYChart->replot();
 
-    auto* Preview = new QPrintPreviewDialog(this);
+    auto* Preview = new TChartPreview(this);
     Preview->setObjectName(QStringLiteral("ChartPreviewer1"));
     Preview->setAttribute(Qt::WA_DeleteOnClose);
     Preview->setWindowTitle(ChartPreviewer1->Title);
-    Preview->printer()->setPageOrientation(QPageLayout::Landscape);
     connect(Preview, &QPrintPreviewDialog::paintRequested, this, &TFoTK470::PrintChart);
     connect(Preview, &QDialog::finished, this, &TFoTK470::EndPrint);
     PrintPreview = Preview;

@@ -90,6 +90,79 @@ TEST(MessageWindow, LineBreakMarkerInAnyCaseBreaksTheLineAndReachesTheLog) {
     EXPECT_FALSE(log.contains("<BR>", Qt::CaseInsensitive));
 }
 
+namespace {
+
+// The message's text as the label draws it: the pixels of the error's red and the rectangle
+// around them.
+struct Ink {
+    QRect Box;
+    int Pixels = 0;
+};
+
+Ink inkOf(QLabel* Label) {
+    const QImage Image = Label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    Ink Found;
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X) {
+            const QRgb Pixel = Image.pixel(X, Y);
+            if (qRed(Pixel) > 128 && qGreen(Pixel) < 128 && qBlue(Pixel) < 128) {
+                Found.Box |= QRect(X, Y, 1, 1);
+                ++Found.Pixels;
+            }
+        }
+    return Found;
+}
+
+} // namespace
+
+// A folder's name wider than the window wraps: no part of the message is cut off at the window's
+// sides, nor at its top and bottom when it takes many lines.
+TEST(MessageWindow, ALongFolderNameWrapsInsideTheWindow) {
+    SettingsSandbox sandbox;
+    const QString Name = "KENNLINIENMESSUNGIGBTMODUL1200VCHARGE42UNDCHARGE43BIS47";
+    const QString Folder = "/home/labor/Messdaten/" + Name;
+    const QString Longest(286, QLatin1Char('K'));
+    struct Case {
+        const char* Name;
+        QString Text;
+        QString Word;    // the folder's name, wider than a line
+        bool FitsAsItIs; // the wrapped text fits the window in its own font
+    };
+    const Case Cases[] = {
+        {"inside a sentence", "Ordner " + Folder + " kann nicht angelegt werden: Datenträger voll",
+         Name, true},
+        {"on a line of its own",
+         "Datei konnte nicht gespeichert werden: Datenträger voll<BR>" + Folder + "/K01.csv", Name,
+         true},
+        {"the longest test folder",
+         "Ordner /home/labor/Messdaten/" + Longest + " kann nicht angelegt werden: Name zu lang",
+         Longest, false},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Name);
+        ShowErrorMessage(Run.Text, 0, true);
+        QLabel* Label = FoMsg->MsgLabel;
+        ASSERT_GT(QFontMetrics(Label->font()).horizontalAdvance(Run.Word), Label->width());
+        const Ink Shown = inkOf(Label);
+        ASSERT_GT(Shown.Pixels, 0);
+        EXPECT_GT(Shown.Box.left(), 0);
+        EXPECT_LT(Shown.Box.right(), Label->width() - 1);
+        EXPECT_GT(Shown.Box.top(), 0);
+        EXPECT_LT(Shown.Box.bottom(), Label->height() - 1);
+        if (Run.FitsAsItIs) {
+            // Every letter is drawn: as much red as in a label wide enough for the longest line
+            // (antialiasing at other positions makes a little difference, a cut-off name 8 %).
+            const QRect Window = Label->geometry();
+            constexpr int Wide = 4000;
+            Label->resize(Wide, Window.height());
+            const Ink Whole = inkOf(Label);
+            Label->setGeometry(Window);
+            constexpr double Tolerance = 0.04;
+            EXPECT_NEAR(Shown.Pixels, Whole.Pixels, Whole.Pixels * Tolerance);
+        }
+    }
+}
+
 TEST(MessageWindow, EachNonStickyMessageStaysItsFullTimeFromItsOwnDisplay) {
     SettingsSandbox sandbox(ProgramKeys{{"Fehlermeldezeit", "2000"}});
     constexpr int Fehlermeldezeit = 2000;

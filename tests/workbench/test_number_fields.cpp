@@ -35,14 +35,17 @@ enum class Finish { Tab, Ok };
 
 struct FieldRow {
     const char* Field; // the field's name, or the settings key in the settings-file editor
-    const char* Typed;
+    const char* Typed; // as typed; one with "'" is written as Shown is, in the field's own form
     const char* Used;  // what the program then uses, written with "," as the decimal separator
-    const char* Shown; // what the field shows afterwards, the same way
+    const char* Shown; // what the field shows afterwards, the same way, "'" grouping thousands
 };
 
-// The program's separator in a text written with ",".
+// The program's separators in a text written with "," as the decimal separator and "'" as the
+// grouping of thousands.
 QString withSeparator(const char* Text) {
-    return QString::fromUtf8(Text).replace(u',', DecimalSeparator);
+    return QString::fromUtf8(Text)
+        .replace(u',', DecimalSeparator)
+        .replace(u'\'', GroupingSeparator(DecimalSeparator));
 }
 
 // Runs Action inside the modal loop the test enters next, as soon as Ready holds.
@@ -112,7 +115,8 @@ protected:
     // Types Row's text into its field, ends the entry as How says, and returns what the
     // program uses; Shown gets what the field shows then.
     QString enter(const FieldRow& Row, Finish How, QString& Shown) {
-        typed = QString::fromUtf8(Row.Typed);
+        typed = QString::fromUtf8(Row.Typed).contains(u'\'') ? withSeparator(Row.Typed)
+                                                             : QString::fromUtf8(Row.Typed);
         finish = How;
         const QString Name = QString::fromUtf8(Row.Field);
         if (auto* Field = window->findChild<QAbstractSpinBox*>(Name))
@@ -183,6 +187,7 @@ protected:
         Shown = Field->text();
         const QString Key = Field == axisSetup->editimax     ? QStringLiteral("User_Imax")
                             : Field == axisSetup->editIticks ? QStringLiteral("User_ITicks")
+                            : Field == axisSetup->EditUMax   ? QStringLiteral("User_Umax")
                                                              : QStringLiteral("User_UTicks");
         return Key + u'=' + onDisk(QStringLiteral("Charteinstellungen"), Key).value_or("-");
     }
@@ -194,7 +199,9 @@ protected:
         Shown = Field->text();
         const QString Key = Field == scopeSetup->EditTBase        ? QStringLiteral("SampleTime_ns")
                             : Field == scopeSetup->EditSampleRate ? QStringLiteral("Samplerate_Hz")
-                                                                  : QStringLiteral("Oversampling");
+                            : Field == scopeSetup->EditTriggeroffset
+                                ? QStringLiteral("TriggerOffset")
+                                : QStringLiteral("Oversampling");
         return Key + u'=' + onDisk(QStringLiteral("Betriebsart"), Key).value_or("-");
     }
 
@@ -307,6 +314,11 @@ const std::vector<FieldRow> SeparatorRows = {
     {"EditOversample", "7.5", "Oversampling=8", "8"},
     {"EditOversample", "2,5", "Oversampling=2", "2"},
     {"EditOversample", "1.000", "Oversampling=1", "1"},
+    // The pre-trigger is a decimal field whose whole-number part is taken.
+    {"EditTriggeroffset", "7,8", "TriggerOffset=7", "7,80"},
+    {"EditTriggeroffset", "7.8", "TriggerOffset=7", "7,80"},
+    {"EditTriggeroffset", "9,99", "TriggerOffset=9", "9,99"},
+    {"EditTriggeroffset", "2,5", "TriggerOffset=2", "2,50"},
     // Settings-file editor: the number editor of a whole-number key.
     {"Timerdelay", "12.34", "Timerdelay=12", "12"},
     {"Timerdelay", "12,34", "Timerdelay=12", "12"},
@@ -332,13 +344,27 @@ const std::vector<FieldRow> RangeRows = {
     {"EditOversample", "15", "Oversampling=10", "10"},
     {"EditTBase", "0,5", "SampleTime_ns=1000000", "1,000"},
     {"EditTBase", "500", "SampleTime_ns=100000000", "100,000"},
+    // Setup dialog: pre-trigger 1..10 %.
+    {"EditTriggeroffset", "10,5", "TriggerOffset=10", "10,00"},
+    {"EditTriggeroffset", "0,5", "TriggerOffset=1", "1,00"},
     // Axis-scale dialog: every field lies within a million either way.
-    {"editIticks", "1234567", "User_ITicks=1000000,0", "1000000,0 A"},
+    {"editIticks", "1234567", "User_ITicks=1000000,0", "1'000'000,0 A"},
     // Curve-slot dialog: slots 1..16.
     {"edittracenr", "20", "CurveNr=16", "16"},
     {"edittracenr", "0", "CurveNr=1", "1"},
     // Settings-file editor: a whole number within 32 bits.
     {"Timerdelay", "99999999999", "Timerdelay=2147483647", "2147483647"},
+};
+
+// The axis dialog's fields group their thousands, as their display formats say, and read what
+// they show back, also with a digit taken out of a group.
+const std::vector<FieldRow> GroupedRows = {
+    {"editIticks", "12345,6", "User_ITicks=12345,6", "12'345,6 A"},
+    {"editIticks", "12'345,6", "User_ITicks=12345,6", "12'345,6 A"},
+    {"editIticks", "12'34,5", "User_ITicks=1234,5", "1'234,5 A"},
+    {"editIticks", "1'000'000", "User_ITicks=1000000,0", "1'000'000,0 A"},
+    {"editIticks", "999,9", "User_ITicks=999,9", "999,9 A"},
+    {"EditUTicks", "1'234,5", "User_UTicks=1234,50", "1'234,50 V"},
 };
 
 } // namespace
@@ -359,6 +385,13 @@ TEST_F(NumberFieldsInWindows, ATypedValueBeyondTheRangeIsHeldAtTheBoundWithTheDe
 TEST_F(NumberFieldsInWindows, ATypedValueBeyondTheRangeIsHeldAtTheBoundWithTheDecimalPoint) {
     check(u'.', RangeRows, Finish::Tab);
     check(u'.', RangeRows, Finish::Ok);
+}
+
+TEST_F(NumberFieldsInWindows, TheAxisDialogShowsThousandsGroupedAndReadsThemBack) {
+    for (const QChar Separator : {u',', u'.'}) {
+        check(Separator, GroupedRows, Finish::Tab);
+        check(Separator, GroupedRows, Finish::Ok);
+    }
 }
 
 TEST_F(NumberFieldsInWindows, TheAxisDialogJudgesTheNumberHeldAtTheBoundWhenOkIsPressedInTheField) {
@@ -383,7 +416,7 @@ TEST_F(NumberFieldsInWindows, TheAxisDialogJudgesTheNumberHeldAtTheBoundWhenOkIs
     window->EditAxisScales(u'I');
     EXPECT_TRUE(StillOpen);
     EXPECT_TRUE(Hint.contains(QStringLiteral("mindestens"))) << Hint.toStdString();
-    EXPECT_EQ(Shown.toStdString(), "1000000,0 A");
+    EXPECT_EQ(Shown.toStdString(), "1.000.000,0 A");
     EXPECT_EQ(onDisk(QStringLiteral("Charteinstellungen"), QStringLiteral("User_Imax")), "50");
     EXPECT_FALSE(window->UserScaling);
 }

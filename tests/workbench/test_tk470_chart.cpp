@@ -580,11 +580,14 @@ TEST_F(MainWindowFixture, ReadOutsTakeTheFormatOfTheScaleTheyShow) {
                    "Format_01=#0.000", "Einheit_01=Volt", "[Scale_Vg]", "Format=#0.0",
                    "Einheit=Vg"});
     TFoTK470& W = create();
-    // Until the axes are first updated, the cursor read-outs show their design formats.
+    // Until the axes are first updated, the cursor read-outs show their design formats, which
+    // group the thousands.
     EXPECT_EQ(W.Stromcursor->DisplayFormat(), ",0.000 A");
     EXPECT_EQ(W.Spannungcursor->DisplayFormat(), ",0.000 V");
     W.Stromcursor->setValue(-1234.5678);
-    EXPECT_EQ(W.Stromcursor->text(), "-1234,568 A");
+    EXPECT_EQ(W.Stromcursor->text(), "-1.234,568 A");
+    W.Spannungcursor->setValue(999.5);
+    EXPECT_EQ(W.Spannungcursor->text(), "999,500 V");
 
     struct Case {
         TValueDisplay* Display;

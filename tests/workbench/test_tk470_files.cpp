@@ -15,6 +15,9 @@
 
 #include "childrun.h"
 #include "qnlib_codec.h"
+#include "qnlib_translator.h"
+
+#include <map>
 
 namespace {
 
@@ -368,6 +371,79 @@ TEST_F(CurveFixture, FileThatCannotBeWrittenIsNamedWithItsReason) {
     // The command stopped there: no image, nothing saved.
     EXPECT_EQ(FilesIn(testFolder("T")), QStringList());
     EXPECT_FALSE(W.Saved);
+}
+
+namespace {
+
+// The window with a language file that words the causes of failed folders and files its own way.
+class TranslatedCauseFixture : public CurveFixture {
+protected:
+    void SetUp() override {
+        CurveFixture::SetUp();
+        savedResourcePath = ResourcePath;
+        ResourcePath = dir.filePath("Resource");
+        QString Language = "[Global]\r\n";
+        for (const auto& [Cause, Translation] : Translations)
+            Language += MakeTextKey(Cause) + '=' + Translation + "\r\n";
+        ASSERT_TRUE(testutil::writeBytes(ResourcePath + "/1031.lng", toCp1252(Language)));
+        StartLocalisationModule();
+        CreateLanguageForm();
+        ApplyStartLanguage(1031);
+    }
+    void TearDown() override {
+        CurveFixture::TearDown();
+        StopLocalisationModule();
+        ResourcePath = savedResourcePath;
+    }
+
+    const std::map<QString, QString> Translations = {
+        {"Datei statt Ordner im Pfad", "Im Pfad steht eine Datei"},
+        {"Name zu lang", "Der Name ist zu lang"},
+        {"Ordner statt Datei", "An der Stelle der Datei steht ein Ordner"},
+    };
+
+private:
+    QString savedResourcePath;
+};
+
+} // namespace
+
+// Every cause of a failed folder or file reaches the operator in the words of the language file.
+TEST_F(TranslatedCauseFixture, TheCauseOfAFolderOrFileThatFailedIsTranslated) {
+    struct Case {
+        const char* Name;
+        QString TestName;
+        std::function<void()> Block; // what stands in the way
+        QString Headline;            // the message before its cause
+        QString Cause;
+    };
+    const Case Cases[] = {
+        {"a file where the data folder should be", "T",
+         [this] { ASSERT_TRUE(testutil::writeBytes(DataPath, "kein Ordner")); },
+         "Ordner " + DataPath + "/T kann nicht angelegt werden: ", "Datei statt Ordner im Pfad"},
+        {"a 300-character test name", QString(300, QLatin1Char('Z')), [] {},
+         "Ordner " + DataPath + '/' + QString(300, QLatin1Char('Z')) +
+             " kann nicht angelegt werden: ",
+         "Name zu lang"},
+        {"a folder in the place of the file", "T",
+         [this] { ASSERT_TRUE(QDir().mkpath(testFolder("T") + "/K01 (A).csv")); },
+         "Datei " + testFolder("T") + "/K01 (A).csv kann nicht geschrieben werden: ",
+         "Ordner statt Datei"},
+    };
+    for (const Case& Run : Cases) {
+        SCOPED_TRACE(Run.Name);
+        QFile::remove(DataPath);
+        ASSERT_TRUE(QDir(DataPath).removeRecursively());
+        Run.Block();
+        TFoTK470& W = open();
+        addPoints({{1, 1}});
+        store(0, "a");
+        W.editTestname->setText(Run.TestName);
+        errors.clear();
+        EXPECT_FALSE(W.SaveAllKennlinien());
+        EXPECT_EQ(errors.join('\n').toStdString(),
+                  (Run.Headline + Translations.at(Run.Cause)).toStdString());
+    }
 }
 
 TEST_F(CurveFixture, NoToAnImageOverwriteKeepsTheOldImageAndTheRestIsStillWritten) {

@@ -8,6 +8,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <memory>
@@ -209,6 +211,48 @@ TEST_F(CurveFixture, WithoutCommentsThePreviewOpensAtOnceWithoutTitle) {
     EXPECT_EQ(W.PrintPreview, First);
     W.PrintPreview->reject();
     EXPECT_FALSE(W.XYChart->legend->visible());
+}
+
+// The preview opens on a landscape page and its toolbar shows landscape; its orientation buttons
+// then turn the page.
+TEST_F(CurveFixture, PreviewToolbarShowsThePagesOrientationAndItsButtonsTurnThePage) {
+    TFoTK470& W = open({"[Programm]", "Kommentareingeben=false"});
+    W.printallBtn->click();
+    ASSERT_NE(W.PrintPreview, nullptr);
+    auto* Bar = W.PrintPreview->findChild<QToolBar*>();
+    auto* Pages = W.PrintPreview->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(Bar, nullptr);
+    ASSERT_NE(Pages, nullptr);
+    const auto ButtonOf = [Bar](const char* Text) -> QAction* {
+        const QString Shown = QCoreApplication::translate("QPrintPreviewDialog", Text);
+        for (QAction* Action : Bar->actions())
+            if (Action->text() == Shown)
+                return Action;
+        return nullptr;
+    };
+    QAction* Portrait = ButtonOf("Portrait");
+    QAction* Landscape = ButtonOf("Landscape");
+    ASSERT_NE(Portrait, nullptr);
+    ASSERT_NE(Landscape, nullptr);
+    EXPECT_EQ(W.PrintPreview->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(Pages->orientation(), QPageLayout::Landscape);
+    EXPECT_TRUE(Landscape->isChecked());
+    EXPECT_FALSE(Portrait->isChecked());
+    struct Click {
+        QAction* Button;
+        QPageLayout::Orientation Page;
+    };
+    for (const Click& Run :
+         {Click{Portrait, QPageLayout::Portrait}, Click{Landscape, QPageLayout::Landscape}}) {
+        SCOPED_TRACE(Run.Button->text().toStdString());
+        auto* Button = qobject_cast<QToolButton*>(Bar->widgetForAction(Run.Button));
+        ASSERT_NE(Button, nullptr);
+        Button->click();
+        EXPECT_TRUE(Run.Button->isChecked());
+        EXPECT_EQ(Pages->orientation(), Run.Page);
+        EXPECT_EQ(W.PrintPreview->printer()->pageLayout().orientation(), Run.Page);
+    }
+    W.PrintPreview->reject();
 }
 
 TEST_F(CurveFixture, ChartPrintsIntoAPdfFile) {

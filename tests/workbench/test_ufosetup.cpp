@@ -227,25 +227,40 @@ TEST_F(SetupDialogTest, NumberFieldsTakeAndShowTheProgramsDecimalSeparator) {
     }
 }
 
-TEST(AxisDialogFields, ShowTheirUnitAndDecimalsWithoutAThousandsSeparator) {
-    // The program writes numbers without grouping; here with the decimal comma of a German system.
+// Their display formats ",0.0 A" and ",0.00 V" group the thousands: with the decimal comma of a
+// German system by ".", with a decimal point by ",".
+TEST(AxisDialogFields, ShowTheirUnitAndDecimalsWithTheThousandsGrouped) {
     const QChar Saved = DecimalSeparator;
-    DecimalSeparator = QLatin1Char(',');
-    TFoAxisSetup Dialog;
-    DecimalSeparator = Saved;
     struct Case {
-        QDoubleSpinBox* Field;
+        QDoubleSpinBox* TFoAxisSetup::*Field;
         double Value;
+        QChar Separator;
         const char* Shown;
     };
-    for (const Case& Run :
-         {Case{Dialog.editimax, 5000.0, "5000,0 A"}, Case{Dialog.EditImin, -5000.0, "-5000,0 A"},
-          Case{Dialog.editIticks, 1234.56, "1234,6 A"},
-          Case{Dialog.EditUMax, 1234.5, "1234,50 V"}}) {
+    const Case Cases[] = {
+        {&TFoAxisSetup::editimax, 1000000.0, u',', "1.000.000,0 A"},
+        {&TFoAxisSetup::editimax, 5000.0, u',', "5.000,0 A"},
+        {&TFoAxisSetup::editimax, 999.94, u',', "999,9 A"},
+        {&TFoAxisSetup::EditImin, -5000.0, u',', "-5.000,0 A"},
+        {&TFoAxisSetup::EditImin, -100.0, u',', "-100,0 A"},
+        {&TFoAxisSetup::editIticks, 1234.56, u',', "1.234,6 A"},
+        {&TFoAxisSetup::EditUMax, 1234.5, u',', "1.234,50 V"},
+        {&TFoAxisSetup::EditUTicks, 123456.0, u',', "123.456,00 V"},
+        {&TFoAxisSetup::EditUmin, -1000000.0, u',', "-1.000.000,00 V"},
+        {&TFoAxisSetup::editimax, 1000000.0, u'.', "1,000,000.0 A"},
+        {&TFoAxisSetup::EditUMax, 1234.5, u'.', "1,234.50 V"},
+    };
+    for (const Case& Run : Cases) {
         SCOPED_TRACE(Run.Shown);
-        Run.Field->setValue(Run.Value);
-        EXPECT_EQ(Run.Field->text(), Run.Shown);
+        DecimalSeparator = Run.Separator;
+        TFoAxisSetup Dialog;
+        QDoubleSpinBox* Field = Dialog.*Run.Field;
+        Field->setValue(Run.Value);
+        EXPECT_EQ(Field->text().toStdString(), Run.Shown);
+        // What the field shows reads back as its value.
+        EXPECT_DOUBLE_EQ(Field->valueFromText(Field->text()), Field->value());
     }
+    DecimalSeparator = Saved;
 }
 
 TEST_F(SetupDialogTest, ACheckBoxShowsTheSwitchOfTheModeItNames) {
@@ -374,7 +389,8 @@ TEST(DialogLayout, EveryLabelAndCheckBoxShowsItsWholeTextAtTheDesignedSize) {
     ASSERT_GT(RangeHint, 0);
     Axes.Fill({10.0, 0.0, 1.0, 1e6, -1e6, 0.01}, 1.0, 1.0);
     Axes.BitBtn1->click();
-    ASSERT_TRUE(Axes.Hint->text().contains("20429")) << Axes.Hint->text().toStdString();
+    const QString Grouped = "20" + QString(GroupingSeparator(DecimalSeparator)) + "429";
+    ASSERT_TRUE(Axes.Hint->text().contains(Grouped)) << Axes.Hint->text().toStdString();
     ASSERT_GE(Axes.Hint->fontMetrics().horizontalAdvance(Axes.Hint->text()), RangeHint);
     struct Case {
         QDialog* Dialog;
@@ -508,11 +524,11 @@ TEST_F(SetupDialogTest, AnIncrementGivingTooManyTicksIsRefusedWithTheSmallestAll
         {"0 to 1000 V by 0.01 V", "1000", "0", 0.01, true,
          "Die Schrittweite muss mindestens 10,22 V sein.", 10.22},
         {"the voltage fields' limits", "1000000", "-1000000", 0.01, true,
-         "Die Schrittweite muss mindestens 20429,01 V sein.", 20429.01},
+         "Die Schrittweite muss mindestens 20.429,01 V sein.", 20429.01},
         {"0 to 100 A by 0.1 A", "100", "0", 0.1, false,
          "Die Schrittweite muss mindestens 1,1 A sein.", 1.1},
         {"the current fields' limits", "1000000", "-1000000", 0.1, false,
-         "Die Schrittweite muss mindestens 20429,1 A sein.", 20429.1},
+         "Die Schrittweite muss mindestens 20.429,1 A sein.", 20429.1},
     };
     for (const Case& Run : Cases) {
         SCOPED_TRACE(Run.Name);
