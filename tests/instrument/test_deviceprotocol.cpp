@@ -98,6 +98,9 @@ TEST(DeviceProtocol, AnAnswerBeginsAtItsLetterAndHoldsWhatItsKindHolds) {
         {"xxEKjunkG:1,#", {"EK#", "G:1,#"}, 6, ""},
         {"E\r\nG:1,2,#", {"EG#"}, 6, ""},
         {"EAx#", {"EA#"}, 2, ""},
+        // The last capital letter as much as the first.
+        {"EZx#", {"EZ#"}, 2, ""},
+        {"xxEZjunkG:1,#", {"EZ#", "G:1,#"}, 6, ""},
         {"EEx#", {"EE#"}, 2, ""},
         {"EEG:1,x#", {"EG#"}, 6, ""},
         {"EGzz", {}, 0, "EGzz"},

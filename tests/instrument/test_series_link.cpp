@@ -105,6 +105,17 @@ struct LinkSeriesRig {
             Port.Deliver("G:" + QByteArray::number(Current) + ",100,150,100,1500,2,#\r\n");
             break;
         }
+        case 'g': // the answer to the oldest open query, spoilt on the line
+            ASSERT_FALSE(Asked.empty()) << "no query open";
+            Asked.pop_front();
+            Port.Deliver("G:2?0,100,150,100,1500,2,#\r\n");
+            break;
+        case 'L': // the clock moves on to just short of the answer's time limit
+            Now += TSeriesController::GAnswerTimeoutMs - NearLimitMs;
+            break;
+        case 'O':
+            Series.ADCTimerTimer();
+            break;
         case 'C':
             Scope.completeCapture();
             Series.ADCTimerTimer();
@@ -130,6 +141,7 @@ struct LinkSeriesRig {
     std::deque<qint32> Asked; // the current in force when each open query was taken
     QList<qint32> Setpoints;  // every setpoint command's current, in order
     QStringList Errors;
+    static constexpr qint64 NearLimitMs = 100;
 };
 
 } // namespace
@@ -142,12 +154,18 @@ TEST(SeriesOnTheLink, LateAnswerAfterARestartStaysWithItsRun) {
         const char* Name;
         const char* Events; // after the first run's second query went out
     };
-    // R restart, T pacing tick, A the device answers the oldest open query, C capture and poll.
+    // R restart, T pacing tick, A the device answers the oldest open query, g that answer comes
+    // spoilt, C capture and poll, O poll, L the clock moves on to just short of the answer's
+    // time limit.
     const Case Cases[] = {
         {"old answer after the new run's tick", "RTAAC"},
         {"old answer before the new run's tick", "RATAC"},
         {"old answer between the restart's two presses", "ARTACC"},
         {"restarted twice while the old query waits", "RRTAAAC"},
+        // The old answer restarts the wait: the new one may come more than the limit after the
+        // first query.
+        {"restart near the answer's time limit, the new answer after it", "LRATOAC"},
+        {"old answer spoilt: the new one is still the pulse's", "RTgALLOC"},
     };
     for (const Case& Row : Cases) {
         SCOPED_TRACE(std::string(Row.Name) + ": " + Row.Events);
@@ -167,7 +185,7 @@ TEST(SeriesOnTheLink, LateAnswerAfterARestartStaysWithItsRun) {
         EXPECT_EQ(Rig.View.Mode, ModeOutputCharacteristic);
         EXPECT_TRUE(Rig.View.Switches.isEmpty());
         EXPECT_DOUBLE_EQ(Rig.View.Edits.LastStrom, 10.0);
-        EXPECT_TRUE(Rig.Series.SeriesRunning);
+        EXPECT_TRUE(Rig.Series.SeriesRunning) << Rig.View.Messages.join('|').toStdString();
         // The new run's first pulse at its start, evaluated, and its next setpoint 20 A.
         ASSERT_GE(Rig.Fired.Pulses.size(), 2u);
         EXPECT_EQ(Rig.Fired.Pulses.back().I, 100);

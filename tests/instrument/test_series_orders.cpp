@@ -88,6 +88,8 @@ TEST(SeriesOrders, DoublePressAndHeldKeyInManualMode) {
         {"first capture never comes: the second pulse waits for its limit", "PAPALLLO", 2, 0,
          "keine Messdaten"},
         {"port lost while the second G waits", "PAPXCO", 1, 1, "Keine Verbindung"},
+        {"port lost while the second firing waits for the first capture", "PAPAXCO", 1, 1,
+         "der Impuls ist verloren"},
         {"error report while nothing is fired", "EPACO", 1, 1, nullptr},
         {"held key, presses faster than the device answers", "PPPAPPCPOPAPCO", 2, 2, nullptr},
         {"held key across the answer's time limit", "PPLPOPAPCO", 1, 1, "antwortet nicht"},

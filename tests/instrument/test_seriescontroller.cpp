@@ -454,6 +454,8 @@ TEST(SeriesEdits, AnEditWhileAPulseIsOutTakesEffectFromTheNextPulse) {
         std::pair<double, double> NextWindow;  // ms
         std::vector<double> Points;            // A
         QStringList Messages;
+        QStringList FirstMessages = {}; // when the first pulse's capture has been read
+        std::function<void(SeriesRig&)> Before = nullptr; // before the series starts
     };
     const QString VoltageStop = QStringLiteral("! Messreihe beendet !<BR>VF > Messbereich");
     const QString Max10 = QStringLiteral("! Messreihe beendet !<BR>Maximalstrom 10 A erreicht.");
@@ -485,11 +487,29 @@ TEST(SeriesEdits, AnEditWhileAPulseIsOutTakesEffectFromTheNextPulse) {
          {0.09, 0.1},
          {10, 20},
          {Max10}},
+        // The first pulse stops the series at the maximum it was fired with and names it; the
+        // series' limit is the one it was started with.
+        {"maximum current 10 to 30 A",
+         [](SeriesRig& Rig) {
+             Rig.view.Controls.MaxStrom_A = 30.0;
+             Rig.view.Controls.MaxStromText_A = QStringLiteral("30");
+         },
+         {0.09, 0.1},
+         {0.09, 0.1},
+         {10},
+         {Max10, LimitMessage},
+         {Max10, LimitMessage},
+         [](SeriesRig& Rig) {
+             Rig.view.Controls.MaxStrom_A = 10.0;
+             Rig.view.Controls.MaxStromText_A = QStringLiteral("10");
+         }},
     };
     for (const Case& Row : Cases) {
         SCOPED_TRACE(Row.Name);
         SeriesRig Rig;
         Rig.view.Mode = ModeOutputCharacteristic;
+        if (Row.Before)
+            Row.Before(Rig);
         // 5 V at the measuring point: inside the 20 V range, beyond the 2 V one.
         Rig.scope.Model = [](const Pulse& P) {
             ShotValues Values = DeterministicIgbt(P);
@@ -505,7 +525,8 @@ TEST(SeriesEdits, AnEditWhileAPulseIsOutTakesEffectFromTheNextPulse) {
         Rig.poll();
         EXPECT_NEAR(Rig.scope.Messzeit1, Row.FirstWindow.first, 1e-12);
         EXPECT_NEAR(Rig.scope.Messzeit2, Row.FirstWindow.second, 1e-12);
-        EXPECT_TRUE(Rig.view.Messages.isEmpty()) << Rig.view.Messages.join(" | ").toStdString();
+        EXPECT_EQ(Rig.view.Messages.join(" | ").toStdString(),
+                  Row.FirstMessages.join(" | ").toStdString());
         Rig.now += 200;
         Rig.series.ProgtimerTimer();
         Rig.answerG();
@@ -516,35 +537,69 @@ TEST(SeriesEdits, AnEditWhileAPulseIsOutTakesEffectFromTheNextPulse) {
         for (const QPointF& Point : Rig.view.Points)
             Currents.push_back(Point.y());
         EXPECT_EQ(Currents, Row.Points);
-        EXPECT_EQ(Rig.view.Messages, Row.Messages);
+        EXPECT_EQ(Rig.view.Messages.join(" | ").toStdString(),
+                  Row.Messages.join(" | ").toStdString());
     }
 }
 
 // The window arms the oscilloscope (another voltage range) while a pulse is out: the arming waits
 // for the pulse's capture, which gives its point, then arms with the new range, and the series
-// goes on to its maximum.
-TEST_F(SeriesFixture, ArmingWhileAPulseIsOutWaitsForItsCaptureThenArmsWithTheNewRange) {
-    view.Mode = ModeOutputCharacteristic;
-    series.StartStopSeries();
-    now += 200;
-    series.ProgtimerTimer();
-    answerG();
-    const int Starts = scope.Starts;
-    series.RangeVIndex = 1;
-    series.ArmScope();
-    EXPECT_EQ(scope.Starts, Starts);
-    EXPECT_TRUE(series.ArmPending());
-    EXPECT_EQ(scope.DiscardedInFlight, 0);
-    poll();
-    EXPECT_FALSE(series.ArmPending());
-    EXPECT_EQ(scope.Starts, Starts + 1);
-    EXPECT_EQ(scope.Activated.back(), std::make_pair(1, 2));
-    ASSERT_EQ(view.Points.size(), 1u);
-    EXPECT_DOUBLE_EQ(view.Points[0].y(), 10.0);
-    EXPECT_EQ(runSeries(), 2);
-    EXPECT_EQ(currents(device.Pulses), (std::vector<qint32>{100, 200, 300}));
-    EXPECT_EQ(view.Points.size(), 3u);
-    EXPECT_EQ(scope.DiscardedInFlight + scope.DiscardedReady, 0);
+// goes on to its maximum. When the capture never comes, its time limit ends the series and the
+// arming is done right then, not only with the next pulse.
+TEST(SeriesArming, ArmingWhileAPulseIsOutIsDoneOnceThatPulseIsOver) {
+    struct Case {
+        const char* Name;
+        std::function<void(SeriesRig&)> PulseOver;
+        std::vector<double> Points; // A, once the pulse is over
+        QStringList Messages;
+        int DiscardedInFlight;         // armed over a pulse whose capture never came
+        std::vector<qint32> AllPulses; // 0.1 A, after the series ran on
+        size_t AllPoints;
+    };
+    const Case Cases[] = {
+        {"its capture comes", [](SeriesRig& Rig) { Rig.poll(); }, {10}, {}, 0, {100, 200, 300}, 3},
+        {"its capture never comes",
+         [](SeriesRig& Rig) {
+             Rig.now += TSeriesController::CaptureTimeoutMs;
+             Rig.series.ADCTimerTimer();
+         },
+         {},
+         {QStringLiteral("Nach dem Impuls kamen keine Messdaten vom Oszilloskop.<BR>Messreihe "
+                         "beendet.")},
+         1,
+         {100},
+         0},
+    };
+    for (const Case& Row : Cases) {
+        SCOPED_TRACE(Row.Name);
+        SeriesRig Rig;
+        Rig.view.Mode = ModeOutputCharacteristic;
+        Rig.series.StartStopSeries();
+        Rig.now += 200;
+        Rig.series.ProgtimerTimer();
+        Rig.answerG();
+        const int Starts = Rig.scope.Starts;
+        Rig.series.RangeVIndex = 1;
+        Rig.series.ArmScope();
+        EXPECT_EQ(Rig.scope.Starts, Starts);
+        EXPECT_TRUE(Rig.series.ArmPending());
+        EXPECT_EQ(Rig.scope.DiscardedInFlight, 0);
+        Row.PulseOver(Rig);
+        EXPECT_FALSE(Rig.series.ArmPending());
+        EXPECT_EQ(Rig.scope.Starts, Starts + 1);
+        ASSERT_FALSE(Rig.scope.Activated.empty());
+        EXPECT_EQ(Rig.scope.Activated.back(), std::make_pair(1, 2));
+        std::vector<double> Currents;
+        for (const QPointF& Point : Rig.view.Points)
+            Currents.push_back(Point.y());
+        EXPECT_EQ(Currents, Row.Points);
+        EXPECT_EQ(Rig.view.Messages, Row.Messages);
+        Rig.runSeries();
+        EXPECT_EQ(currents(Rig.device.Pulses), Row.AllPulses);
+        EXPECT_EQ(Rig.view.Points.size(), Row.AllPoints);
+        EXPECT_EQ(Rig.scope.DiscardedInFlight, Row.DiscardedInFlight);
+        EXPECT_EQ(Rig.scope.DiscardedReady, 0);
+    }
 }
 
 // --- transfer characteristic ---
@@ -799,6 +854,8 @@ TEST_F(SeriesFixture, StartCommandStopsASeriesWaitingForItsCapture) {
     EXPECT_FALSE(view.Progtimer);
 }
 
+// The series ends with the cause: nothing of a next step goes out, and the pacing timer stays
+// off, in either characteristic.
 TEST_F(SeriesFixture, UnreadableCaptureAppendsNothingAndNamesTheCause) {
     struct Case {
         const char* Name;
@@ -806,27 +863,38 @@ TEST_F(SeriesFixture, UnreadableCaptureAppendsNothingAndNamesTheCause) {
         const char* Cause;
         int Draws;
     };
-    for (const Case& Row :
-         {Case{"not read", 0, "nicht lesbar", 0}, Case{"empty window", 8, "Messfenster", 1}}) {
-        SCOPED_TRACE(Row.Name);
-        view.Messages.clear();
-        view.Draws = 0;
-        view.Mode = ModeOutputCharacteristic;
-        scope.ReadOverride = [&Row](TSchuss& Schuss) {
-            Schuss.Count = Row.Count;
-            Schuss.Ic = 1e9; // no mean: must not reach the read-outs
-            return false;
-        };
-        series.StartStopSeries();
-        EXPECT_EQ(runSeries(), 1);
-        EXPECT_TRUE(view.Points.empty());
-        EXPECT_DOUBLE_EQ(view.ShownIc, -1.0);
-        EXPECT_EQ(view.Draws, Row.Draws);
-        ASSERT_EQ(view.Messages.size(), 1);
-        EXPECT_TRUE(view.Messages[0].contains(Row.Cause)) << view.Messages[0].toStdString();
-        EXPECT_FALSE(series.SeriesRunning);
-        EXPECT_TRUE(view.ADCTimerSets.empty());
-    }
+    for (const qint32 Mode : {ModeOutputCharacteristic, ModeTransferCharacteristic})
+        for (const Case& Row :
+             {Case{"not read", 0, "nicht lesbar", 0}, Case{"empty window", 8, "Messfenster", 1}}) {
+            SCOPED_TRACE(std::string(Row.Name) + ", mode " + std::to_string(Mode));
+            view.Messages.clear();
+            view.Draws = 0;
+            view.Mode = Mode;
+            scope.ReadOverride = [&Row](TSchuss& Schuss) {
+                Schuss.Count = Row.Count;
+                Schuss.Ic = 1e9; // no mean: must not reach the read-outs
+                return false;
+            };
+            series.StartStopSeries();
+            const qsizetype Setpoints = device.setpointCommands().size();
+            const size_t Pulses = device.Pulses.size();
+            now += 200;
+            series.ProgtimerTimer();
+            answerG();
+            poll();
+            EXPECT_EQ(device.Pulses.size(), Pulses + 1);
+            EXPECT_EQ(device.setpointCommands().mid(Setpoints).join(' ').toStdString(), "")
+                << "a setpoint command of a next step";
+            EXPECT_FALSE(view.Progtimer) << "the pacing timer runs on";
+            EXPECT_EQ(runSeries(), 0);
+            EXPECT_TRUE(view.Points.empty());
+            EXPECT_DOUBLE_EQ(view.ShownIc, -1.0);
+            EXPECT_EQ(view.Draws, Row.Draws);
+            ASSERT_EQ(view.Messages.size(), 1);
+            EXPECT_TRUE(view.Messages[0].contains(Row.Cause)) << view.Messages[0].toStdString();
+            EXPECT_FALSE(series.SeriesRunning);
+            EXPECT_TRUE(view.ADCTimerSets.empty());
+        }
 }
 
 TEST_F(SeriesFixture, PortLostMidSeriesEndsItWithAMessage) {

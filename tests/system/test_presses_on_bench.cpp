@@ -1,13 +1,17 @@
 // The start key pressed twice in quick succession, and held down, on a bench whose device takes
 // its time to answer: the second press comes while the first pulse's capture is still out. Every
-// parameter request the device gets is followed by exactly one pulse; a press that finds no pulse
-// under way fires one of its own, one that comes while a pulse is being fired joins it. The window
-// keeps firing afterwards, every pulse it fired is evaluated, and an output series run after such
-// presses fires all its pulses.
+// parameter request the device gets is followed by exactly one pulse, or is asked again right
+// after the setpoint command that overtook it, and no other request goes out; a press that finds
+// no pulse under way fires one of its own, one that comes while a pulse is being fired joins it.
+// The window keeps firing afterwards, every pulse it fired is evaluated, and an output series run
+// after such presses fires all its pulses.
 
 #include "bench_window_fixture.h"
 
 #include <QComboBox>
+
+#include <cstddef>
+#include <string>
 
 namespace {
 
@@ -26,6 +30,9 @@ protected:
               {QStringLiteral("LastStrom=100"), QStringLiteral("Gatespannung=15"),
                QStringLiteral("Automatik_StartWert=100"), QStringLiteral("Automatik_IncWert=100"),
                QStringLiteral("Automatik_MaxStrom=400"), QStringLiteral("Automatik_autoinc=ja")});
+        startCommands = commands().size();
+        QObject::connect(link.get(), &TDeviceLink::ParameterAnswerOvertaken,
+                         [this] { ++overtakenAnswers; });
     }
     // The space key where the operator's focus is; a held key repeats it. Counts the manual
     // shots that began a firing of their own, the others joined the firing under way: a press
@@ -38,52 +45,74 @@ protected:
             ++firing;
     }
     int pulses() const { return bench->logEntries(QStringLiteral("PULSE")).size(); }
-    // The parameter requests the device got that count, and the pulses: a "G" that a setpoint
-    // command overtook before its answer reached the program is asked again right after that
-    // command, and only the later "G" fires ("G P G S"); one answered before ("G P S") fires.
-    QStringList requestsAndPulses() const {
-        QStringList Order;
-        bool AfterSetpoints = false; // a setpoint command came right after a "G"
-        for (const QString& Command : commands()) {
-            const QString Kind = Command.left(1);
-            if (Kind == QLatin1String("P")) {
-                AfterSetpoints = Order.value(Order.size() - 1) == QLatin1String("G");
-                continue;
-            }
-            if (Kind == QLatin1String("G") && AfterSetpoints)
-                Order.removeLast();
-            if (Kind == QLatin1String("G") || Kind == QLatin1String("S")) {
-                Order << Kind;
-                AfterSetpoints = false;
-            }
-        }
-        return Order;
-    }
-    // Each "G" the device got is followed by exactly one pulse before the next "G", or by none
-    // where the firing ended with a message.
-    void expectEveryRequestFiredOnce() {
-        const QStringList Order = requestsAndPulses();
-        int Requests = 0;
+    // Every parameter request the device got since the start sequence, and how it ended: fired
+    // by the pulse that follows it, setpoint commands perhaps between ("G P S"); overtaken by a
+    // setpoint command that asks again right after it ("G P G"); or followed by no pulse. A pulse
+    // that no request came before is unrequested.
+    struct Requests {
+        int All = 0;
+        int Fired = 0;
+        int Overtaken = 0;
         int Unfired = 0;
         int Unrequested = 0;
-        for (qsizetype Index = 0; Index < Order.size(); ++Index) {
-            const bool Request = Order[Index] == QLatin1String("G");
-            const QString Next = Order.value(Index + 1);
-            Requests += Request ? 1 : 0;
-            Unfired += Request && Next != QLatin1String("S") ? 1 : 0;
-            Unrequested += !Request && Order.value(Index - 1) != QLatin1String("G") ? 1 : 0;
+        std::string Order; // the requests, setpoint commands and pulses in the device's order
+    };
+    Requests requests() const {
+        Requests Count;
+        for (const QString& Command : commands().mid(startCommands)) {
+            const char Kind = Command.isEmpty() ? '\0' : Command.at(0).toLatin1();
+            if (Kind == 'G' || Kind == 'P' || Kind == 'S')
+                Count.Order += Kind;
         }
-        const int Ended = messages.filter(QStringLiteral("Kein Impuls")).size();
-        EXPECT_EQ(Unfired, Ended) << Order.join("").toStdString();
-        EXPECT_EQ(Unrequested, 0) << Order.join("").toStdString();
-        EXPECT_EQ(pulses(), Requests - Ended);
+        const std::string& Order = Count.Order;
+        const auto Size = static_cast<std::ptrdiff_t>(Order.size());
+        for (std::ptrdiff_t Index = 0; Index < Size; ++Index) {
+            if (Order[Index] == 'G') {
+                std::ptrdiff_t Next = Index + 1;
+                while (Next < Size && Order[Next] == 'P')
+                    ++Next;
+                const char Following = Next < Size ? Order[Next] : '\0';
+                ++Count.All;
+                if (Following == 'S')
+                    ++Count.Fired;
+                else if (Following == 'G' && Next > Index + 1)
+                    ++Count.Overtaken;
+                else
+                    ++Count.Unfired;
+            } else if (Order[Index] == 'S') {
+                std::ptrdiff_t Before = Index - 1;
+                while (Before >= 0 && Order[Before] == 'P')
+                    --Before;
+                if (Before < 0 || Order[Before] != 'G')
+                    ++Count.Unrequested;
+            }
+        }
+        return Count;
     }
-    // Every manual shot that found no pulse under way fired one; the others joined that pulse.
+    // Every "G" the device got is counted: it fired the one pulse that follows it, or a setpoint
+    // command overtook it and asked again (the program threw its answer away as overtaken), or
+    // the firing ended with a message. No request goes out beyond these.
+    void expectEveryRequestFiredOnce() {
+        const Requests Count = requests();
+        const int Ended = messages.filter(QStringLiteral("Kein Impuls")).size();
+        EXPECT_EQ(Count.Unfired, Ended) << Count.Order;
+        EXPECT_EQ(Count.Unrequested, 0) << Count.Order;
+        EXPECT_EQ(Count.Fired, pulses()) << Count.Order;
+        EXPECT_EQ(Count.Overtaken, overtakenAnswers) << Count.Order;
+        EXPECT_EQ(Count.All, pulses() + overtakenAnswers + Ended) << Count.Order;
+    }
+    // Every manual shot that found no pulse under way fired one; the others joined that pulse,
+    // and asked the device again only where their setpoints overtook its request.
     void expectAPulseForEveryFiringPress() {
+        const Requests Count = requests();
         EXPECT_EQ(pulses(), firing);
-        EXPECT_EQ(requestsAndPulses().count(QStringLiteral("G")), firing);
+        EXPECT_EQ(Count.All - Count.Overtaken, firing) << Count.Order;
     }
     int firing = 0;
+    // Commands of the start sequence, before the first press.
+    qsizetype startCommands = 0;
+    // Parameter answers the program threw away as answers to an overtaken request.
+    int overtakenAnswers = 0;
     // Nothing fired or captured is outstanding, and every pulse fired has become a point.
     bool settled() const {
         return window->Series.State() == TSeriesController::TState::Idle &&
