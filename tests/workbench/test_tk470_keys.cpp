@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 #include <qcustomplot.h>
 
 #include "pathlabel.h"
@@ -148,6 +150,16 @@ protected:
     }
     // The key's trace line comes before whatever its command writes.
     QString lastTrace() const { return window->Debugmemo->toPlainText().split(u'\n').value(0); }
+    // The files a save wrote into TestDir, removed; Save run again (after a restart) must write
+    // the same files into the same folder.
+    void expectWrittenAgain(const QDir& TestDir, const QStringList& Written,
+                            const std::function<void()>& Save) {
+        for (const QString& File : Written)
+            ASSERT_TRUE(QFile::remove(TestDir.filePath(File)));
+        Save();
+        EXPECT_EQ(TestDir.entryList(QDir::Files, QDir::Name).join(u' ').toStdString(),
+                  Written.join(u' ').toStdString());
+    }
     bool savedDebug = false;
 };
 
@@ -349,11 +361,7 @@ TEST_F(KeyTableTest, ATestNameWithASlashKeepsItsFilesInOneFolderAcrossARestart) 
     start();
     EXPECT_EQ(window->testpfad->text().toStdString(), Chosen.toStdString());
     EXPECT_EQ(window->editTestname->text().toStdString(), "SERIEA7");
-    for (const QString& File : BeforeRestart)
-        ASSERT_TRUE(QFile::remove(TestDir.filePath(File)));
-    SaveAPoint();
-    EXPECT_EQ(TestDir.entryList(QDir::Files, QDir::Name).join(u' ').toStdString(),
-              BeforeRestart.join(u' ').toStdString());
+    expectWrittenAgain(TestDir, BeforeRestart, SaveAPoint);
     EXPECT_EQ(
         QDir(Chosen).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString(),
         "SERIEA7");
@@ -396,16 +404,14 @@ TEST_F(KeyTableTest, ALongTestNameGoesOnInItsOwnFolderAfterARestart) {
         const QDir TestDir(TestFolder);
         const QStringList Written = TestDir.entryList(QDir::Files, QDir::Name);
         ASSERT_EQ(Written.size(), 2);
-        for (const QString& File : Written)
-            ASSERT_TRUE(QFile::remove(TestDir.filePath(File)));
 
         start();
         EXPECT_EQ(window->testpfad->text().toStdString(), DataPath.toStdString());
         EXPECT_EQ(window->editTestname->text().toStdString(), Test.Folder.toStdString());
-        window->SerieKennwerte->addData(1.0, 2.0);
-        PressKey(window.get(), Qt::Key_F3);
-        EXPECT_EQ(TestDir.entryList(QDir::Files, QDir::Name).join(u' ').toStdString(),
-                  Written.join(u' ').toStdString());
+        expectWrittenAgain(TestDir, Written, [this] {
+            window->SerieKennwerte->addData(1.0, 2.0);
+            PressKey(window.get(), Qt::Key_F3);
+        });
         EXPECT_EQ(QDir(DataPath)
                       .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
                       .join(u' ')
@@ -445,11 +451,7 @@ TEST_F(KeyTableTest, ADataFolderWithAnyLetterKeepsTheCurveFilesInItAcrossARestar
     start();
     EXPECT_EQ(window->testpfad->text().toStdString(), Chosen.toStdString());
     EXPECT_EQ(window->editTestname->text().toStdString(), "SERIE");
-    for (const QString& File : BeforeRestart)
-        ASSERT_TRUE(QFile::remove(TestDir.filePath(File)));
-    SaveAPoint();
-    EXPECT_EQ(TestDir.entryList(QDir::Files, QDir::Name).join(u' ').toStdString(),
-              BeforeRestart.join(u' ').toStdString());
+    expectWrittenAgain(TestDir, BeforeRestart, SaveAPoint);
     EXPECT_EQ(
         QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(u'|').toStdString(),
         FoldersBefore.join(u'|').toStdString());
