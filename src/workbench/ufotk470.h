@@ -481,6 +481,8 @@ private:
     struct TSaveBegin {
         QVector<TCurveToSave> Curves;
         quint64 ShotsEvaluated = 0;
+        // Curve-family mode: points on the chart that no stored curve holds, so no file either.
+        bool PointsNotStored = false;
     };
     TSaveBegin BeginSave() const;
     // One curve's text file and image of the given points.
@@ -493,6 +495,8 @@ private:
     bool SaveAllKennlinienFrom(const TSaveBegin& Begin);
     // Counts every evaluated shot: a save covers the data only when none came while it ran.
     quint64 ShotsEvaluated = 0;
+    // A point came since the characteristic points were last stored as a curve or cleared.
+    bool PointsNotStored = false;
     QCPTextElement* ChartTitle = nullptr;
 
     // Steps of the exit that write the settings.

@@ -142,6 +142,7 @@ void TFoTK470::TraceShotPaint() {
 void TFoTK470::ClearShotAndKennwerte() {
     SerieSchuss->clearValues();
     SerieKennwerte->data()->clear();
+    PointsNotStored = false;
     HideNearestMark();
     XYChart->replot();
     ShotShown = false;

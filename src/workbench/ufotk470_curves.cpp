@@ -129,6 +129,7 @@ void TFoTK470::StoreTrace() {
         Entry->setText(Title);
     }
     CopyPointsToSlot(CurveNr);
+    PointsNotStored = false;
     ChartListBox1->refreshSeriesState();
     RefreshLegend();
     XYChart->replot();

@@ -180,6 +180,7 @@ bool TFoTK470::MakeTestFolder(QString& Folder) {
 TFoTK470::TSaveBegin TFoTK470::BeginSave() const {
     TSaveBegin Begin;
     Begin.ShotsEvaluated = ShotsEvaluated;
+    Begin.PointsNotStored = KLSchar->isChecked() && PointsNotStored;
     if (!KLSchar->isChecked()) {
         Begin.Curves.append({0, SeriesPoints(0)});
         return Begin;
@@ -259,8 +260,10 @@ bool TFoTK470::SaveAllKennlinienFrom(const TSaveBegin& Begin) {
     if (Result != TSaveResult::Failed)
         Result = std::max(Result, SaveEveryCurve(Begin, &TFoTK470::WriteCurveImage));
     // A file kept after "Nein" does not hold the data, nor does any file hold a shot evaluated
-    // while a question of the save was open.
-    if (Result == TSaveResult::Written && ShotsEvaluated == Begin.ShotsEvaluated)
+    // while a question of the save was open, nor, in curve-family mode, a point not stored as a
+    // curve.
+    if (Result == TSaveResult::Written && ShotsEvaluated == Begin.ShotsEvaluated &&
+        !Begin.PointsNotStored)
         Saved = true;
     return Result != TSaveResult::Failed;
 }

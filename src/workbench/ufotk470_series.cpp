@@ -64,6 +64,7 @@ TSeriesControls TFoTK470::SeriesControls() const {
 
 void TFoTK470::AddKennwert(double X, double Y) {
     SerieKennwerte->addData(X, Y);
+    PointsNotStored = true;
     QueueChartPaint();
 }
 

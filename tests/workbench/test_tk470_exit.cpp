@@ -497,3 +497,36 @@ TEST_F(MeasuringCurveFixture, EndAsksWhenASaveLeftAFileUnwritten) {
         errors.clear();
     }
 }
+
+// In curve-family mode F3 writes the stored curves only: points measured after the last store are
+// in no file, so End still asks; stored as a curve and saved, they are, and End asks nothing.
+TEST_F(MeasuringCurveFixture, PointsNotStoredAsACurveAreNotSavedByF3InTheCurveFamily) {
+    TFoTK470& W = openMeasuring();
+    ASSERT_TRUE(W.KLSchar->isChecked());
+    W.editTestname->setText("Reihe");
+    measure(2);
+    store(1, "a");
+    PressKey(&W, Qt::Key_F3);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_TRUE(W.Saved);
+
+    measure(2);
+    questions.clear();
+    PressKey(&W, Qt::Key_F3); // the overwrite questions answered "Ja"
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_FALSE(W.Saved);
+    questions.clear();
+    exitAnswer = false;
+    PressKey(&W, Qt::Key_End);
+    EXPECT_EQ(questions.join(" | ").toStdString(), "Beenden ohne Speichern ?");
+    ASSERT_FALSE(ProgramClosing);
+
+    store(2, "b");
+    PressKey(&W, Qt::Key_F3);
+    EXPECT_TRUE(W.Saved);
+    EXPECT_TRUE(QFileInfo::exists(W.TestFolder() + "/K02 (B).csv"));
+    questions.clear();
+    PressKey(&W, Qt::Key_End);
+    EXPECT_EQ(questions.join(" | ").toStdString(), "");
+    EXPECT_TRUE(ProgramClosing);
+}
