@@ -5,10 +5,16 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <string>
 
 #include "qnlib_str.h"
 
 namespace testutil {
+
+// A text as the test framework prints it.
+inline std::string str(const QString& text) {
+    return text.toStdString();
+}
 
 // Reads a whole file as raw bytes; empty when it cannot be read.
 QByteArray readBytes(const QString& path);

@@ -5,6 +5,8 @@
 // does not move.
 
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -38,6 +40,14 @@ inline void typeText(QWidget* Field, const QString& Text) {
         QTest::sendKeyEvent(QTest::Press, Field, Key, QString(Letter), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, Field, Key, QString(Letter), Qt::NoModifier);
     }
+}
+
+// One key pressed on Target, as the window system delivers it; true when a handler took it.
+inline bool PressKey(QWidget* Target, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier,
+                     const QString& Text = {}) {
+    QKeyEvent Press(QEvent::KeyPress, Key, Modifiers, Text);
+    QApplication::sendEvent(Target, &Press);
+    return Press.isAccepted();
 }
 
 // Leaves the focused field with Tab; true when the focus has gone elsewhere.

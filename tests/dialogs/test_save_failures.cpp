@@ -28,9 +28,7 @@
 
 namespace {
 
-std::string str(const QString& text) {
-    return text.toStdString();
-}
+using testutil::str;
 
 const QString FullDiskCause = QStringLiteral("Datei zu groß");
 

@@ -23,9 +23,7 @@
 
 namespace {
 
-std::string str(const QString& text) {
-    return text.toStdString();
-}
+using testutil::str;
 
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);

@@ -11,9 +11,7 @@ namespace {
 
 using testutil::SeparatorScope;
 
-std::string str(const QString& text) {
-    return text.toStdString();
-}
+using testutil::str;
 
 } // namespace
 

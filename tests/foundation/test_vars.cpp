@@ -2,9 +2,7 @@
 
 namespace {
 
-std::string str(const QString& text) {
-    return text.toStdString();
-}
+using testutil::str;
 
 } // namespace
 

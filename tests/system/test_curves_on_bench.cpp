@@ -26,6 +26,7 @@
 #include "answer_queue.h"
 #include "qnlib_str.h"
 #include "tk470_widgets.h"
+#include "typing.h"
 #include "ufotrace.h"
 
 namespace {
@@ -80,11 +81,7 @@ int PixelsNear(const QImage& Image, const QColor& Color, int Tolerance = 60) {
     return Count;
 }
 
-bool PressKey(QWidget* Target, int Key) {
-    QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier);
-    QApplication::sendEvent(Target, &Press);
-    return Press.isAccepted();
-}
+using testutil::PressKey;
 
 // The JPEG pictures a PDF file embeds, decoded.
 QVector<QImage> JpegImagesIn(const QByteArray& Pdf) {

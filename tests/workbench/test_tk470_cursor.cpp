@@ -3,6 +3,7 @@
 // and clearing the trajectory takes the mark and its line away with it.
 
 #include "curve_fixture.h"
+#include "typing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,11 +65,7 @@ int DifferentPixels(const QImage& A, const QImage& B) {
     return Count;
 }
 
-bool PressKey(QWidget* Target, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
-    QKeyEvent Press(QEvent::KeyPress, Key, Modifiers);
-    QApplication::sendEvent(Target, &Press);
-    return Press.isAccepted();
-}
+using testutil::PressKey;
 
 // A printer whose page is painted into an image, so that the test sees what is printed.
 class ImagePrinter : public QPrinter {

@@ -19,14 +19,12 @@
 #include "safesave_syscalls.h"
 #include "testpty.h"
 #include "thdtimer.h"
+#include "typing.h"
 #include "ufotk470_keys.h"
 
 namespace {
 
-void PressKey(QWidget* Target, int Key) {
-    QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier);
-    QApplication::sendEvent(Target, &Press);
-}
+using testutil::PressKey;
 
 using testutil::waitFor;
 

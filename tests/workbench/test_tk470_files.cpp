@@ -16,6 +16,7 @@
 #include "childrun.h"
 #include "qnlib_codec.h"
 #include "qnlib_translator.h"
+#include "typing.h"
 
 #include <map>
 
@@ -551,10 +552,7 @@ TEST_F(CurveFixture, OnAFullDiskEveryFileKeepsItsOldContentAndOneErrorNamesIt) {
 
 namespace {
 
-void PressKey(QWidget* Target, int Key) {
-    QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier);
-    QApplication::sendEvent(Target, &Press);
-}
+using testutil::PressKey;
 
 } // namespace
 

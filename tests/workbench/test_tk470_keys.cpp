@@ -48,12 +48,7 @@ public:
     }
 };
 
-bool PressKey(QWidget* Target, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier,
-              const QString& Text = {}) {
-    QKeyEvent Press(QEvent::KeyPress, Key, Modifiers, Text);
-    QApplication::sendEvent(Target, &Press);
-    return Press.isAccepted();
-}
+using testutil::PressKey;
 
 class KeyDeliveryTest : public MainWindowFixture {
 protected:

@@ -20,6 +20,7 @@
 #include "pathlabel.h"
 #include "thdtimer.h"
 #include "tk470_widgets.h"
+#include "typing.h"
 
 namespace {
 
@@ -57,10 +58,7 @@ std::map<QString, QStringList> FileLines(const QString& FileName) {
     return Sections;
 }
 
-void PressKey(QWidget* Target, int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
-    QKeyEvent Press(QEvent::KeyPress, Key, Modifiers);
-    QApplication::sendEvent(Target, &Press);
-}
+using testutil::PressKey;
 
 std::vector<Expected> CreationDefaults() {
     const QString Today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
