@@ -270,12 +270,12 @@ bool TMemIniFile::UpdateFile() {
     if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() &&
         current.readAll() == bytes && current.error() == QFileDevice::NoError) {
         ForgetSaveFailure(FFileName);
-        FEncoding = encoding;
-        return true;
+    } else {
+        current.close();
+        if (!SaveFileWhole(FFileName, bytes, {FSaveFailureText, InPlaceFill}).Ok)
+            return false;
     }
-    current.close();
-    if (!SaveFileWhole(FFileName, bytes, {FSaveFailureText, InPlaceFill}).Ok)
-        return false;
+    // Only a file that holds these bytes is stored in their encoding.
     FEncoding = encoding;
     return true;
 }

@@ -581,11 +581,8 @@ void TSeriesController::EvaluateCapture() {
     if (ChecksOverflow && (Shot->OverA || Shot->OverV)) {
         EndSeries(Tr(MsgOverflow), Run);
     } else {
-        if (ChecksOverflow) {
-            View->AddDebugLine(QStringLiteral("add Value : V ") + Fixed(Shot->Vce, PointDecimals) +
-                               QStringLiteral(" I ") + Fixed(Shot->Ic, PointDecimals));
-            View->AddKennwert(Shot->Vce, Shot->Ic);
-        }
+        if (ChecksOverflow)
+            AppendShotPoint();
         View->ShowKennwerte(Shot->Ic, Shot->Vce, Shot->Vge);
 
         if (Mode == ModeOutputCharacteristic) {
@@ -599,8 +596,7 @@ void TSeriesController::EvaluateCapture() {
                    Shot->Ic >= C.MaxStrom_T) {
             EndSeries(Tr(MsgMaxReachedBegin) + C.MaxStromText_T + Tr(MsgMaxReachedEnd), Run);
             View->AddDebugLine(QStringLiteral("Abbruch A erreicht"));
-            View->AddDebugLine(QStringLiteral("add Value : V ") + Fixed(Shot->Vce, PointDecimals) +
-                               QStringLiteral(" I ") + Fixed(Shot->Ic, PointDecimals));
+            View->AddDebugLine(ShotValueLine());
         }
     }
     if (Going) {
@@ -629,10 +625,18 @@ void TSeriesController::KeepReplacedPoint(qint32 Mode, TRunId Run) {
         View->AddDebugLine(QStringLiteral("capture of a replaced run: overflow, no point"));
         return;
     }
-    View->AddDebugLine(QStringLiteral("add Value : V ") + Fixed(Shot->Vce, PointDecimals) +
-                       QStringLiteral(" I ") + Fixed(Shot->Ic, PointDecimals));
-    View->AddKennwert(Shot->Vce, Shot->Ic);
+    AppendShotPoint();
     View->ShowKennwerte(Shot->Ic, Shot->Vce, Shot->Vge);
+}
+
+QString TSeriesController::ShotValueLine() const {
+    return QStringLiteral("add Value : V ") + Fixed(Shot->Vce, PointDecimals) +
+           QStringLiteral(" I ") + Fixed(Shot->Ic, PointDecimals);
+}
+
+void TSeriesController::AppendShotPoint() {
+    View->AddDebugLine(ShotValueLine());
+    View->AddKennwert(Shot->Vce, Shot->Ic);
 }
 
 void TSeriesController::NextShot(TRunId Run, quint32 Resets) {

@@ -304,6 +304,9 @@ private:
     void TakeBisectionStep(TRunId Run);
     // The point of a capture whose run a newer series replaced, evaluated in Mode.
     void KeepReplacedPoint(qint32 Mode, TRunId Run);
+    // The trace line of the shot's point (Vce, Ic), and that point appended to the curve.
+    QString ShotValueLine() const;
+    void AppendShotPoint();
     // The series' next pulse: the setpoint command and the pacing timer, unless it is held.
     void ScheduleNextPulse();
     // The parameter answer is in: arm and fire, unless the capture before must be read first or

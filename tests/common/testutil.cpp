@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <gtest/gtest.h>
+
 namespace testutil {
 
 QByteArray readBytes(const QString& path) {
@@ -29,6 +31,24 @@ QString programFile() {
     if (buildDir.isEmpty())
         buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
     return QDir::cleanPath(buildDir + QStringLiteral("/bin/TK470"));
+}
+
+QProcessEnvironment programEnvironment(const QString& TempFolder) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), TempFolder);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("TK470_EXIT_AT_ONCE"));
+    environment.remove(QStringLiteral("TK470_UNATTENDED"));
+    return environment;
+}
+
+bool finishOrKill(QProcess& Process, int TimeoutMs) {
+    if (Process.waitForFinished(TimeoutMs))
+        return true;
+    Process.kill();
+    Process.waitForFinished();
+    ADD_FAILURE() << "the program did not end";
+    return false;
 }
 
 bool waitFor(const std::function<bool()>& Condition, int TimeoutMs) {

@@ -45,14 +45,9 @@ protected:
 
     // The environment of a start from WorkFolder: temporary files go to TempFolder.
     static QProcessEnvironment environmentWith(const QString& TempFolder, bool Unattended = true) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), TempFolder);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.remove(QStringLiteral("TK470_EXIT_AT_ONCE"));
+        QProcessEnvironment environment = testutil::programEnvironment(TempFolder);
         if (Unattended)
             environment.insert(QStringLiteral("TK470_UNATTENDED"), QStringLiteral("1"));
-        else
-            environment.remove(QStringLiteral("TK470_UNATTENDED"));
         return environment;
     }
 
@@ -77,12 +72,8 @@ protected:
         process.setWorkingDirectory(WorkFolder);
         process.start(testutil::programFile(), arguments);
         RunResult result;
-        if (!process.waitForFinished(ProgramTimeoutMs)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "the program did not end";
+        if (!testutil::finishOrKill(process, ProgramTimeoutMs))
             return result;
-        }
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.out = QString::fromUtf8(process.readAllStandardOutput());
         result.err = QString::fromUtf8(process.readAllStandardError());

@@ -46,22 +46,15 @@ RunResult runToItsExit(const QString& WorkFolder, const QString& TempFolder,
             ::setrlimit(RLIMIT_FSIZE, &Bytes);
         });
     }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Temporary files stay inside the test's own folder.
-    environment.insert(QStringLiteral("TMPDIR"), TempFolder);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment environment = testutil::programEnvironment(TempFolder);
     environment.insert(QStringLiteral("TK470_EXIT_AT_ONCE"), QStringLiteral("1"));
-    environment.remove(QStringLiteral("TK470_UNATTENDED"));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(WorkFolder);
     process.start(testutil::programFile(), {});
     RunResult result;
-    if (!process.waitForFinished(ProgramTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "the program did not end";
+    if (!testutil::finishOrKill(process, ProgramTimeoutMs))
         return result;
-    }
     result.crashed = process.exitStatus() != QProcess::NormalExit;
     result.exitCode = process.exitCode();
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
@@ -175,12 +168,7 @@ protected:
     // Starts the program and returns once its start sequence has placed the window: then it
     // reads the oscilloscope's driver name, which this settings file lacks and gets written.
     bool startAndWaitForTheWindow() {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), temp);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.remove(QStringLiteral("TK470_EXIT_AT_ONCE"));
-        environment.remove(QStringLiteral("TK470_UNATTENDED"));
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(testutil::programEnvironment(temp));
         // Whatever the test runner ignores, the program gets the signals as a desktop session
         // sends them.
         program.setChildProcessModifier([] {
@@ -209,11 +197,7 @@ protected:
     void endWith(std::initializer_list<int> Signals) {
         for (const int Signal : Signals)
             ::kill(static_cast<pid_t>(program.processId()), Signal);
-        if (!program.waitForFinished(ProgramTimeoutMs)) {
-            program.kill();
-            program.waitForFinished();
-            ADD_FAILURE() << "the program did not end";
-        }
+        testutil::finishOrKill(program, ProgramTimeoutMs);
     }
 
     static std::optional<QString> onDisk(const QString& FileName, const QString& Section,
